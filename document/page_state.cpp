@@ -1,0 +1,7 @@
+// The shared page bookkeeping.
+#include "document/page_state.h"
+
+PageState& Page() {
+  static PageState state;
+  return state;
+}

@@ -1,0 +1,40 @@
+// The page buffers and the window bookkeeping that the link screen, the
+// editor, the input routines and the launcher share. The routines that fill
+// them live in page_cache.cpp and page_display.cpp.
+#pragma once
+#include <cstdint>
+
+#include "document/link_record.h"
+
+constexpr int32_t CacheInvalid = -299;
+constexpr int kPageLines = 22;
+constexpr int kCacheCapacity = 400;  // records; a load fills at most 300
+constexpr int kWindowStep = 300;
+
+struct SelectedLink {
+  int32_t pageTop = 0;  // 0: no link selected
+  uint8_t row = 0;      // 1..22
+  uint8_t slot = 0;     // 1..3
+};
+
+// The link index of a row and slot: row * 3 + slot - 1 (0 means none).
+inline uint8_t LinkIndex(int row, int slot) { return static_cast<uint8_t>(row * 3 + slot - 1); }
+
+struct PageState {
+  LineRecord* PageCache = nullptr;   // 400 records, heap block
+  LineRecord* ScreenPage = nullptr;  // 22 records, heap block
+  int32_t loadedFirst = 0;
+  int32_t loadedCount = 0;
+  int32_t recordCount = 0;
+  bool cacheDirty = false;
+  bool editorOn = false;
+  uint8_t linesOnPage = 0;
+  SelectedLink selected;
+
+  // The record number of the document's last line, the editor's unsaved
+  // insertions and deletions counted in.
+  int32_t DocumentEnd(int32_t cacheCount) const { return cacheCount - loadedCount + recordCount; }
+};
+
+// The one instance of the program.
+PageState& Page();

@@ -1,0 +1,13 @@
+// The entry loop.
+#include "maker/entry_loop.h"
+
+#include "launch/launcher.h"
+#include "maker/link_screen.h"
+
+void EntryLoop(MakerState& state) {
+  for (;;) {
+    RunLinkScreen(state);
+    if (state.executeRequested)
+      ProgramLauncher(state.cacheFirst, state.topRecord, state.cacheCount, state.fileName);
+  }
+}

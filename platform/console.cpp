@@ -1,0 +1,153 @@
+// The console: window, cursor, current attribute and the CRT-style writes.
+#include "platform/console.h"
+
+#include "platform/video.h"
+
+namespace {
+ConsoleWindow gWin;
+int gX = 1, gY = 1;  // relative to the window
+uint8_t gAttr = 0x07;
+
+int Width() { return gWin.right - gWin.left + 1; }
+int Height() { return gWin.bottom - gWin.top + 1; }
+
+void BlankRow(int absRow) {
+  for (int c = gWin.left; c <= gWin.right; ++c) SetCell(absRow, c, ' ', gAttr);
+}
+
+void CopyRow(int fromAbs, int toAbs) {
+  for (int c = gWin.left; c <= gWin.right; ++c)
+    SetCell(toAbs, c, GetCellChar(fromAbs, c), GetCellAttribute(fromAbs, c));
+}
+
+void ScrollUpInWindow() {
+  for (int r = gWin.top; r < gWin.bottom; ++r) CopyRow(r + 1, r);
+  BlankRow(gWin.bottom);
+}
+
+void LineFeed() {
+  if (gY < Height()) {
+    ++gY;
+  } else {
+    ScrollUpInWindow();
+  }
+}
+}  // namespace
+
+void Window(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kScreenCols || bottom > kScreenRows || left > right ||
+      top > bottom)
+    return;
+  gWin = {left, top, right, bottom};
+  gX = 1;
+  gY = 1;
+}
+
+ConsoleWindow GetWindow() { return gWin; }
+
+void SetWindow(const ConsoleWindow& w) {
+  int absX = CursorScreenColumn(), absY = CursorScreenRow();
+  Window(w.left, w.top, w.right, w.bottom);
+  if (absX >= gWin.left && absX <= gWin.right && absY >= gWin.top && absY <= gWin.bottom) {
+    gX = absX - gWin.left + 1;
+    gY = absY - gWin.top + 1;
+  }
+}
+
+void ClrScr() {
+  for (int r = gWin.top; r <= gWin.bottom; ++r) BlankRow(r);
+  gX = 1;
+  gY = 1;
+}
+
+void ClrEol() {
+  int row = gWin.top + gY - 1;
+  for (int c = gWin.left + gX - 1; c <= gWin.right; ++c) SetCell(row, c, ' ', gAttr);
+}
+
+void InsLine() {
+  int row = gWin.top + gY - 1;
+  for (int r = gWin.bottom; r > row; --r) CopyRow(r - 1, r);
+  BlankRow(row);
+}
+
+void DelLine() {
+  int row = gWin.top + gY - 1;
+  for (int r = row; r < gWin.bottom; ++r) CopyRow(r + 1, r);
+  BlankRow(gWin.bottom);
+}
+
+void GotoXY(int col, int row) {
+  if (col < 1 || row < 1 || col > Width() || row > Height()) return;
+  gX = col;
+  gY = row;
+}
+
+int WhereX() { return gX; }
+int WhereY() { return gY; }
+int CursorScreenColumn() { return gWin.left + gX - 1; }
+int CursorScreenRow() { return gWin.top + gY - 1; }
+
+void WriteChar(uint8_t ch) {
+  switch (ch) {
+    case 7:  // BEL: the terminal has its own bell; the page shows nothing
+      return;
+    case 8:
+      if (gX > 1) --gX;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      gX = 1;
+      return;
+    default:
+      break;
+  }
+  SetCell(CursorScreenRow(), CursorScreenColumn(), ch, gAttr);
+  if (gX < Width()) {
+    ++gX;
+  } else {
+    gX = 1;
+    LineFeed();
+  }
+}
+
+void Write(std::string_view text) {
+  for (char c : text) WriteChar(static_cast<uint8_t>(c));
+}
+
+void WriteLn(std::string_view text) {
+  Write(text);
+  WriteChar(13);
+  WriteChar(10);
+}
+
+void TextColor(int colour) {
+  if (colour <= 15)
+    gAttr = static_cast<uint8_t>((gAttr & 0x70) | (colour & 0x0F));
+  else
+    gAttr = static_cast<uint8_t>((gAttr & 0x70) | (colour & 0x0F) | 0x80);
+}
+
+void TextBackground(int colour) {
+  gAttr = static_cast<uint8_t>((gAttr & 0x8F) | ((colour & 7) << 4));
+}
+
+uint8_t CurrentAttribute() { return gAttr; }
+void SetCurrentAttribute(uint8_t attr) { gAttr = attr; }
+
+void ScrollWindowUp(int top, int bottom, uint8_t attr) {
+  if (top < 1 || bottom > kScreenRows || top > bottom) return;
+  for (int r = top; r < bottom; ++r)
+    for (int c = gWin.left; c <= gWin.right; ++c)
+      SetCell(r, c, GetCellChar(r + 1, c), GetCellAttribute(r + 1, c));
+  for (int c = gWin.left; c <= gWin.right; ++c) SetCell(bottom, c, ' ', attr);
+}
+
+void ResetConsole() {
+  gWin = {};
+  gX = 1;
+  gY = 1;
+  gAttr = 0x07;
+}

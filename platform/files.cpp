@@ -1,0 +1,367 @@
+// Files and directories over POSIX calls, with DOS error numbers.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+int FromErrno(int e) {
+  switch (e) {
+    case ENOENT:
+      return doserr::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return doserr::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EEXIST:
+      return doserr::AccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return doserr::TooManyOpen;
+    case EBADF:
+      return doserr::InvalidHandle;
+    case ENOMEM:
+      return doserr::NotEnoughMemory;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return doserr::WriteFault;
+    default:
+      return doserr::AccessDenied;
+  }
+}
+
+std::string Slashes(std::string_view name) {
+  std::string s(name);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+int OpenFlags(FileMode mode) {
+  switch (mode) {
+    case FileMode::Read:
+      return O_RDONLY;
+    case FileMode::Write:
+      return O_WRONLY;
+    default:
+      return O_RDWR;
+  }
+}
+
+struct DirList {
+  std::vector<SearchRec> entries;
+  size_t next = 0;
+};
+
+uint8_t AttributesOf(const std::string& path, const std::string& name, const struct stat& st) {
+  uint8_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= attr::Directory;
+  else a |= attr::Archive;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= attr::Hidden;
+  if (access(path.c_str(), W_OK) != 0) a |= attr::ReadOnly;
+  return a;
+}
+
+bool MaskMatches(const std::string& mask, const std::string& name) {
+  if (mask == "*.*" || mask == "*") return true;
+  std::string m = mask;
+  // DOS "name.*" also takes a name without an extension.
+  if (m.size() > 2 && m.compare(m.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+    m.resize(m.size() - 2);
+  return fnmatch(m.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
+}
+
+int NextEntry(SearchRec& s) {
+  auto* list = static_cast<DirList*>(s.handle);
+  if (!list || list->next >= list->entries.size()) return doserr::NoMoreFiles;
+  const SearchRec& e = list->entries[list->next++];
+  s.name = e.name;
+  s.attr = e.attr;
+  s.size = e.size;
+  return 0;
+}
+}  // namespace
+
+std::string ResolveDosName(std::string_view name) {
+  std::string path = Slashes(name);
+  if (path.empty() || Exists(path)) return path;
+  std::string out;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    out = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    std::string comp = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    std::string candidate = out + comp;
+    if (!comp.empty() && comp != "." && comp != ".." && !Exists(candidate)) {
+      std::string dir = out.empty() ? "." : out;
+      if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+          if (strcasecmp(e->d_name, comp.c_str()) == 0) {
+            candidate = out + e->d_name;
+            break;
+          }
+        }
+        closedir(d);
+      }
+    }
+    out = candidate;
+    if (slash == std::string::npos) break;
+    out += '/';
+    pos = slash + 1;
+  }
+  return out;
+}
+
+int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
+  std::string path = ResolveDosName(name);
+  if (path.empty()) return doserr::FileNotFound;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::AccessDenied;
+  int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno);
+  f.fd = fd;
+  f.recordSize = recordSize > 0 ? recordSize : 1;
+  return 0;
+}
+
+int FileCreate(DosFile& f, std::string_view name, int recordSize) {
+  std::string path = ResolveDosName(name);
+  if (path.empty()) return doserr::PathNotFound;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return FromErrno(errno);
+  f.fd = fd;
+  f.recordSize = recordSize > 0 ? recordSize : 1;
+  return 0;
+}
+
+int FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
+  std::string path = ResolveDosName(name);
+  if (path.empty()) return doserr::PathNotFound;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+      return doserr::AccessDenied;
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return FromErrno(errno);
+  f.fd = fd;
+  f.recordSize = recordSize > 0 ? recordSize : 1;
+  return 0;
+}
+
+int FileSeek(DosFile& f, int64_t record) {
+  if (f.fd < 0) return doserr::NotOpen;
+  if (record < 0) return doserr::ReadFault;
+  if (lseek(f.fd, static_cast<off_t>(record) * f.recordSize, SEEK_SET) < 0) return FromErrno(errno);
+  return 0;
+}
+
+int FilePosition(DosFile& f, int64_t& record) {
+  if (f.fd < 0) return doserr::NotOpen;
+  off_t p = lseek(f.fd, 0, SEEK_CUR);
+  if (p < 0) return FromErrno(errno);
+  record = p / f.recordSize;
+  return 0;
+}
+
+int FileSizeRecords(DosFile& f, int64_t& records) {
+  if (f.fd < 0) return doserr::NotOpen;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return FromErrno(errno);
+  records = st.st_size / f.recordSize;
+  return 0;
+}
+
+int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
+  done = 0;
+  if (f.fd < 0) return doserr::NotOpen;
+  const int64_t want = count * f.recordSize;
+  int64_t got = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (got < want) {
+    ssize_t n = read(f.fd, p + got, static_cast<size_t>(want - got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return doserr::ReadFault;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  done = got / f.recordSize;
+  // A partial record at the end is not part of the file's records: step back
+  // over it so that the position stays on a record boundary.
+  if (got % f.recordSize) lseek(f.fd, -(got % f.recordSize), SEEK_CUR);
+  return 0;
+}
+
+int FileWrite(DosFile& f, const void* buffer, int64_t count) {
+  if (f.fd < 0) return doserr::NotOpen;
+  const int64_t want = count * f.recordSize;
+  int64_t put = 0;
+  auto* p = static_cast<const char*>(buffer);
+  while (put < want) {
+    ssize_t n = write(f.fd, p + put, static_cast<size_t>(want - put));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FromErrno(errno) == doserr::WriteFault ? doserr::WriteFault : FromErrno(errno);
+    }
+    if (n == 0) return doserr::WriteFault;
+    put += n;
+  }
+  return 0;
+}
+
+int FileTruncate(DosFile& f) {
+  if (f.fd < 0) return doserr::NotOpen;
+  off_t p = lseek(f.fd, 0, SEEK_CUR);
+  if (p < 0 || ftruncate(f.fd, p) != 0) return FromErrno(errno);
+  return 0;
+}
+
+int FileFlush(DosFile& f) {
+  if (f.fd < 0) return doserr::NotOpen;
+  if (fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) return doserr::WriteFault;
+  return 0;
+}
+
+int FileClose(DosFile& f) {
+  if (f.fd < 0) return doserr::NotOpen;
+  int r = close(f.fd);
+  f.fd = -1;
+  return r == 0 ? 0 : doserr::WriteFault;
+}
+
+int FileDelete(std::string_view name) {
+  std::string path = ResolveDosName(name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return FromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return doserr::AccessDenied;
+  if (unlink(path.c_str()) != 0) return FromErrno(errno);
+  return 0;
+}
+
+int FileRename(std::string_view from, std::string_view to) {
+  std::string a = ResolveDosName(from), b = ResolveDosName(to);
+  if (rename(a.c_str(), b.c_str()) != 0) return FromErrno(errno);
+  return 0;
+}
+
+int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
+  FindClose(s);
+  std::string p = Slashes(pattern);
+  size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  std::string mask = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (mask.empty()) mask = "*.*";
+  dir = ResolveDosName(dir);
+  s.dir = dir;
+  s.mask = mask;
+  s.wanted = attributes;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : FromErrno(errno);
+  auto list = std::make_unique<DirList>();
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == ".") continue;
+    if (name == ".." && dir == "/") continue;
+    if (name != ".." && !MaskMatches(mask, name)) continue;
+    if (name == ".." && mask != "*.*" && mask != "*") continue;
+    std::string full = (dir == "/" ? "/" : dir + "/") + name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0) continue;
+    SearchRec r;
+    r.name = name;
+    r.attr = AttributesOf(full, name, st);
+    r.size = st.st_size;
+    if ((r.attr & attr::Directory) && !(attributes & attr::Directory)) continue;
+    if ((r.attr & attr::Hidden) && !(attributes & attr::Hidden)) continue;
+    list->entries.push_back(std::move(r));
+  }
+  closedir(d);
+  std::sort(list->entries.begin(), list->entries.end(),
+            [](const SearchRec& a, const SearchRec& b) { return a.name < b.name; });
+  s.handle = list.release();
+  int r = NextEntry(s);
+  if (r == doserr::NoMoreFiles) return doserr::FileNotFound;
+  return r;
+}
+
+int FindNext(SearchRec& s) { return NextEntry(s); }
+
+void FindClose(SearchRec& s) {
+  delete static_cast<DirList*>(s.handle);
+  s.handle = nullptr;
+}
+
+int GetCurrentDir(std::string& dir) {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return FromErrno(errno);
+  dir = buf;
+  return 0;
+}
+
+int ChangeDir(std::string_view dir) {
+  std::string path = ResolveDosName(dir);
+  if (path.empty()) return doserr::PathNotFound;
+  if (chdir(path.c_str()) != 0) return errno == ENOENT ? doserr::PathNotFound : FromErrno(errno);
+  return 0;
+}
+
+std::string FullPathName(std::string_view name) {
+  std::string p = Slashes(name);
+  if (p.empty() || p[0] != '/') {
+    std::string cwd;
+    if (GetCurrentDir(cwd) != 0) cwd = "/";
+    p = cwd + "/" + p;
+  }
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= p.size()) {
+    size_t slash = p.find('/', pos);
+    std::string comp = p.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!comp.empty() && comp != ".") {
+      parts.push_back(comp);
+    }
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  std::string out;
+  for (auto& c : parts) out += "/" + c;
+  return out.empty() ? "/" : out;
+}
+
+bool IsDirectory(std::string_view name) {
+  struct stat st;
+  return stat(ResolveDosName(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(std::string_view name) {
+  struct stat st;
+  return stat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}

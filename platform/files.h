@@ -1,0 +1,84 @@
+// Files and directories with DOS results.
+//
+// Every operation returns 0 on success or a DOS error number that the caller
+// tests right after it. Names keep the DOS forms: '\' and '/' both separate
+// directories, and a name that does not exist as given is looked up without
+// regard to case, component by component. There are no drive letters.
+//
+// A file is opened with a record size, as a typed file: positions, sizes and
+// counts are in records.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace doserr {
+constexpr int FileNotFound = 2, PathNotFound = 3, TooManyOpen = 4, AccessDenied = 5,
+              InvalidHandle = 6, NotEnoughMemory = 8, InvalidFormat = 11, NoMoreFiles = 18,
+              ReadFault = 100, WriteFault = 101, NotOpen = 103;
+}
+
+struct DosFile {
+  int fd = -1;
+  int recordSize = 1;
+};
+
+enum class FileMode { Read, Write, ReadWrite };
+
+// Opens an existing file without truncating it.
+int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize);
+// Creates the file empty (truncating one that exists), for reading and writing.
+int FileCreate(DosFile& f, std::string_view name, int recordSize);
+// Creates a work file of a fixed name: never through a symbolic link and
+// never over a file that belongs to another user.
+int FileCreateWork(DosFile& f, std::string_view name, int recordSize);
+int FileSeek(DosFile& f, int64_t record);
+int FilePosition(DosFile& f, int64_t& record);
+int FileSizeRecords(DosFile& f, int64_t& records);  // whole records only
+// Reads up to count records; done tells how many whole records came (fewer
+// at the end of the file is not an error).
+int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done);
+// Writes count records; a short write (a full disk) is an error.
+int FileWrite(DosFile& f, const void* buffer, int64_t count);
+int FileTruncate(DosFile& f);  // at the current position
+int FileFlush(DosFile& f);     // to the disk
+int FileClose(DosFile& f);
+
+int FileDelete(std::string_view name);
+int FileRename(std::string_view from, std::string_view to);  // atomic where both exist
+
+namespace attr {
+constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, VolumeId = 0x08,
+                  Directory = 0x10, Archive = 0x20, AnyFile = 0x3F;
+}
+
+struct SearchRec {
+  std::string name;
+  uint8_t attr = 0;
+  int64_t size = 0;
+  // Search state.
+  std::string dir;
+  std::string mask;
+  uint8_t wanted = 0;
+  void* handle = nullptr;
+};
+
+// Pattern: an optional directory and a DOS mask ("*.*", "*.qdv", "a?.txt").
+// Plain files always match; directories and hidden files only when their
+// attribute bit is asked for. Entries come sorted by name.
+int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s);
+int FindNext(SearchRec& s);
+void FindClose(SearchRec& s);
+
+int GetCurrentDir(std::string& dir);
+int ChangeDir(std::string_view dir);
+// The absolute form of a name, '.' and '..' resolved, '/' separators.
+std::string FullPathName(std::string_view name);
+// The name as this file system spells it: separators made '/', and each
+// component that does not exist as given replaced by the one entry of its
+// directory that matches without regard to case. Components that match
+// nothing are kept as given.
+std::string ResolveDosName(std::string_view name);
+
+bool IsDirectory(std::string_view name);
+bool FileExists(std::string_view name);  // a file, not a directory

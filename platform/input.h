@@ -1,0 +1,43 @@
+// Keyboard with DOS meaning, the input backend behind it, and the clock.
+//
+// An ordinary key reads as its code; an extended key reads as 0 followed by
+// its scan code (scan_codes.h). Backends (terminal.cpp for a real terminal,
+// headless.cpp for tests) decode what arrives and push it here. The mouse
+// reports they decode go to mouse_driver.h.
+#pragma once
+#include <cstdint>
+
+class InputBackend {
+ public:
+  virtual ~InputBackend() = default;
+  // Brings the page to the screen; called before every wait.
+  virtual void Present() = 0;
+  // Waits up to timeoutMs (negative: without limit) until input arrives,
+  // decodes it into the key queue and the mouse driver, and returns.
+  virtual void Wait(int timeoutMs) = 0;
+  // A pause that does not read input (the repeat wait of a held button).
+  virtual void Sleep(int ms) = 0;
+  // Drops what the terminal has sent and not yet been read.
+  virtual void FlushInput() = 0;
+  // Whether the terminal reports mouse events at all.
+  virtual bool MouseReporting() = 0;
+};
+
+// The backend in use; a do-nothing one until a terminal or a test sets one.
+void SetInputBackend(InputBackend* backend);
+InputBackend& Backend();
+
+void PushKey(uint8_t code);
+void PushExtendedKey(uint8_t scan);
+
+bool KeyPressed();     // a key is waiting (does not block)
+uint8_t ReadKey();     // waits for a key; 0 means a scan code follows
+void FlushKeyboard();  // discard every key in the keyboard buffer
+void Delay(int ms);
+
+// Waits until a key, a mouse event or the timeout comes, whichever is first;
+// returns at once when something is already waiting. Polling loops call it
+// so that they never spin.
+void WaitForInput(int timeoutMs);
+
+void ResetKeyboard();  // empties the queue (tests)

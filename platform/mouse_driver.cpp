@@ -1,0 +1,104 @@
+// Press, release and motion counters over the queue of terminal reports.
+#include "platform/mouse_driver.h"
+
+#include <deque>
+
+#include "platform/input.h"
+
+namespace {
+std::deque<MouseReport> gReports;
+int gPresses[2] = {0, 0};
+int gReleases[2] = {0, 0};
+int gRawDx = 0, gRawDy = 0;
+int gCursorRow = 11, gCursorCol = 40;
+int gTargetRow = 11, gTargetCol = 40;
+bool gHaveTarget = false;
+
+// Serves the queued reports in order. A left press waits at the head of
+// the queue until the program's cursor stands on its cell, and everything
+// behind it waits too.
+void Advance() {
+  while (!gReports.empty()) {
+    const MouseReport& r = gReports.front();
+    gTargetRow = r.row;
+    gTargetCol = r.col;
+    gHaveTarget = true;
+    if (r.kind == MouseReport::Press) {
+      if (r.button == 0 && (gCursorRow != r.row || gCursorCol != r.col)) return;
+      // A press not yet read holds back what follows it, so that its own
+      // release is never counted (and discarded) before the press is seen.
+      if (gPresses[0] || gPresses[1]) return;
+      ++gPresses[r.button & 1];
+    } else if (r.kind == MouseReport::Release) {
+      ++gReleases[r.button & 1];
+    }
+    gReports.pop_front();
+  }
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+}  // namespace
+
+bool MouseReset() {
+  gPresses[0] = gPresses[1] = 0;
+  gReleases[0] = gReleases[1] = 0;
+  gRawDx = gRawDy = 0;
+  gReports.clear();
+  gHaveTarget = false;
+  return Backend().MouseReporting();
+}
+
+int MousePressInfo(int button) {
+  Advance();
+  int n = gPresses[button & 1];
+  gPresses[button & 1] = 0;
+  return n;
+}
+
+int MouseReleaseInfo(int button) {
+  Advance();
+  int n = gReleases[button & 1];
+  gReleases[button & 1] = 0;
+  return n;
+}
+
+void MouseMotion(int& dx, int& dy) {
+  Advance();
+  dx = gRawDx;
+  dy = gRawDy;
+  gRawDx = gRawDy = 0;
+  if (gHaveTarget) {
+    dx += Sign(gTargetCol - gCursorCol) * kMickeysPerCell;
+    dy += Sign(gTargetRow - gCursorRow) * kMickeysPerCell;
+  }
+}
+
+void MouseTrackCursor(int row, int col) {
+  gCursorRow = row;
+  gCursorCol = col;
+}
+
+void PushMouseReport(const MouseReport& report) { gReports.push_back(report); }
+
+void PushMouseMickeys(int dx, int dy) {
+  gRawDx += dx;
+  gRawDy += dy;
+}
+
+bool MouseWorkPending() {
+  Advance();
+  // Releases are left out: only the repeat rule reads them, and a release
+  // nobody asks for must not keep the input loops awake.
+  if (gPresses[0] || gPresses[1] || gRawDx || gRawDy) return true;
+  if (!gReports.empty()) return true;
+  return gHaveTarget && (gTargetRow != gCursorRow || gTargetCol != gCursorCol);
+}
+
+void ResetMouseDriver() {
+  gReports.clear();
+  gPresses[0] = gPresses[1] = gReleases[0] = gReleases[1] = 0;
+  gRawDx = gRawDy = 0;
+  gCursorRow = 11;
+  gCursorCol = 40;
+  gHaveTarget = false;
+}

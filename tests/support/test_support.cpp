@@ -1,0 +1,73 @@
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "document/page_state.h"
+#include "platform/heap.h"
+#include "platform/video.h"
+#include "ui/screen.h"
+
+namespace {
+void ThrowHalt(int code) { throw HaltCalled{code}; }
+}  // namespace
+
+void PlatformTest::SetUp() {
+  ResetPlatformForTest(input);
+  SetHaltHandler(ThrowHalt);
+  SetExitProc(nullptr);
+  ReleaseHeap(0);
+  Colours() = ColourScheme{};
+  Mouse() = MouseState{};
+  Page() = PageState{};
+}
+
+void PlatformTest::TearDown() { SetInputBackend(nullptr); }
+
+std::string RowText(int row, int from, int to) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s += static_cast<char>(GetCellChar(row, c));
+  return s;
+}
+
+std::vector<uint8_t> RowAttrs(int row, int from, int to) {
+  std::vector<uint8_t> v;
+  for (int c = from; c <= to; ++c) v.push_back(GetCellAttribute(row, c));
+  return v;
+}
+
+std::vector<uint8_t> PageBytes() {
+  return std::vector<uint8_t>(Video().bytes, Video().bytes + kScreenBytes);
+}
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/quendal-test-XXXXXX";
+  path_ = mkdtemp(tmpl);
+  char buf[4096];
+  old_ = getcwd(buf, sizeof buf) ? buf : "/";
+  if (chdir(path_.c_str()) != 0) std::abort();
+}
+
+TempDir::~TempDir() {
+  if (chdir(old_.c_str()) != 0) {
+  }
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}

@@ -1,0 +1,40 @@
+// Shared test helpers: a fresh headless platform per test, page text and
+// attribute readers, temporary folders, and Halt turned into an exception.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/exit_chain.h"
+#include "platform/headless.h"
+
+// Resets the page, console, keyboard, mouse, shared ui state and heap, and
+// makes Halt throw HaltCalled instead of ending the test program.
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  HeadlessInput input;
+};
+
+// Text of row r, columns from..to (CP437 bytes as chars).
+std::string RowText(int row, int from = 1, int to = 80);
+// Attributes of row r, columns from..to.
+std::vector<uint8_t> RowAttrs(int row, int from = 1, int to = 80);
+// A snapshot of the whole page.
+std::vector<uint8_t> PageBytes();
+
+// A fresh empty directory, made the current one for the test's lifetime.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_, old_;
+};

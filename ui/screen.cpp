@@ -1,0 +1,70 @@
+// Boxes, the cursor switch, the screen save buffer and the mouse cursor.
+#include "ui/screen.h"
+
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/heap.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
+
+namespace {
+ColourScheme gColours;
+MouseState gMouse;
+uint8_t* gSaveBuffer = nullptr;
+}  // namespace
+
+ColourScheme& Colours() { return gColours; }
+MouseState& Mouse() { return gMouse; }
+
+bool IsLinkCellAttribute(uint8_t attribute) {
+  return attribute > 0x0F && attribute != TextAttribute() && attribute != FoundAttribute();
+}
+
+void DrawBox(uint8_t borderColour, uint8_t background, uint8_t left, uint8_t top, uint8_t right,
+             uint8_t bottom) {
+  TextBackground(background);
+  TextColor(MonochromeVideo() ? 15 : borderColour);
+  TextBackground(background);
+  Window(1, 1, 80, 25);
+  // Cells are set directly: a corner in column 80 of row 25 must not scroll.
+  const uint8_t a = CurrentAttribute();
+  SetCell(top, left, 0xC9, a);
+  SetCell(top, right, 0xBB, a);
+  SetCell(bottom, left, 0xC8, a);
+  SetCell(bottom, right, 0xBC, a);
+  for (int c = left + 1; c <= right - 1; ++c) SetCell(top, c, 0xCD, a);
+  for (int c = left + 1; c <= right - 1; ++c) SetCell(bottom, c, 0xCD, a);
+  for (int r = top + 1; r <= bottom - 1; ++r) SetCell(r, left, 0xBA, a);
+  for (int r = top + 1; r <= bottom - 1; ++r) SetCell(r, right, 0xBA, a);
+  GotoXY(left, top);
+}
+
+void SetTextCursorVisible(bool visible) { SetHardwareCursorVisible(visible); }
+
+void TakeScreenSaveBuffer() { gSaveBuffer = static_cast<uint8_t*>(HeapTake(kScreenBytes)); }
+
+uint8_t* ScreenSaveBuffer() {
+  // The buffer goes with the heap when a program run releases everything;
+  // a caller that saves before the fresh one is taken still gets one.
+  if (!gSaveBuffer || !HeapHolds(gSaveBuffer)) TakeScreenSaveBuffer();
+  return gSaveBuffer;
+}
+
+void SaveScreen() { std::memcpy(ScreenSaveBuffer(), Video().bytes, kScreenBytes); }
+void RestoreScreen() { std::memcpy(Video().bytes, ScreenSaveBuffer(), kScreenBytes); }
+
+void EraseMouseCursor() {
+  if (!gMouse.MouseEnabled) return;
+  SetCell(gMouse.MouseRow, gMouse.MouseColumn, gMouse.MouseCursorSave[0],
+          gMouse.MouseCursorSave[1]);
+}
+
+void DrawMouseCursor() {
+  if (!gMouse.MouseEnabled) return;
+  const int r = gMouse.MouseRow, c = gMouse.MouseColumn;
+  gMouse.MouseCursorSave[0] = GetCellChar(r, c);
+  gMouse.MouseCursorSave[1] = GetCellAttribute(r, c);
+  SetCell(r, c, 0xDB, gMouse.MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
+  MouseTrackCursor(r, c);
+}
