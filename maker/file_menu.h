@@ -1,0 +1,7 @@
+// The opening file menu: convert a text file, load or create a link file,
+// delete one, or quit. Returns only when a command has produced a link file
+// to open, whose name is then in fileName.
+#pragma once
+#include <string>
+
+void FileMenu(std::string& fileName);
