@@ -1,0 +1,25 @@
+// Drawing the shown page: filling the ScreenPage from the PageCache window,
+// drawing rows 3 to 24 with the key rows, the one-line scroll back, and the
+// colouring and selection of the page's links.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Makes the page that starts at topRecord current and draws it. failed and
+// atEnd report the window load; atEnd also means "past the end of the
+// document", in which case topRecord is lowered by 22 and nothing is drawn.
+void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
+              const std::string& fileName, bool& failed, bool& atEnd);
+
+// As ShowPage, but draws by pushing the shown rows down one line and
+// writing only the new first row (Up on the first page row).
+void ScrollPageBack(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
+                    const std::string& fileName, bool& failed, bool& atEnd);
+
+// Colours every link of the shown page and selects the first one in reading
+// order (none: the selection's page top becomes 0).
+void HighlightLinks(int32_t topRecord);
+
+// Selects the link with index row * 3 + slot - 1; 0 or an empty slot
+// changes nothing.
+void SelectLinkByIndex(uint8_t index);
