@@ -20,6 +20,9 @@ bool& InsertMode();
 // In edit mode, Enter with insert on leaves here the part of the line from
 // the cursor on, for the editor to put on a new line; emptied on every call.
 std::string& CarryOverText();
+// The editor's mouse button state, read by edit mode's input routine; the
+// editor sets it to 0 when it is entered and left.
+uint8_t& EditorButtonState();
 
 // text: in out (at most 255 characters); length: the text's length on entry
 // (the call works on a copy); maxLength: clamped to 1..255; insertMode: the
