@@ -1,0 +1,508 @@
+// LineInput in its two modes, the link shifts of edit mode, and the text
+// helpers. Prompt mode edits a field that starts at the console cursor;
+// edit mode edits the ScreenPage line on the cursor row from column 1 and
+// leaves saving the line and the line operations to the editor, which reads
+// the exit code. The field is drawn through the console, in its colours.
+#include "ui/line_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/page_display.h"
+#include "document/page_state.h"
+#include "platform/console.h"
+#include "platform/input.h"
+#include "platform/scan_codes.h"
+#include "platform/video.h"
+#include "ui/file_picker.h"
+#include "ui/help_viewer.h"
+#include "ui/input_routines.h"
+#include "ui/screen.h"
+
+namespace {
+bool gInsertMode = true;
+std::string gCarryOver;
+uint8_t gEditorButtons = 0;
+
+bool IsWordChar(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 0x41 && c <= 0x7A); }
+
+// Topics whose prompts name files: they read with PromptInput.
+bool FilePromptTopic(uint8_t t) { return t == 2 || t == 3 || t == 15 || t == 18; }
+// Topics whose prompts may open the file picker with Down.
+bool PickerTopic(uint8_t t) { return t == 2 || t == 3 || t == 18; }
+
+// The working state of one call. Characters are 1-based as the field
+// counts them; the array has room past the longest field so that every
+// index the keys can reach stays inside it.
+struct Field {
+  uint8_t buf[260];
+  int len = 0;
+  int maxLength = 1;
+  int cursor = 1;
+  int startColumn = 1, startRow = 1;
+  int width = 80, height = 25;
+  bool edit = false;
+  bool fresh = false;
+
+  uint8_t At(int i) const { return (i >= 1 && i <= len) ? buf[i] : ' '; }
+
+  // Window-relative cell of index i: a column past the window's width goes
+  // on at the start of the next row.
+  void CellOf(int i, int& col, int& row) const {
+    col = startColumn + i - 1;
+    row = startRow;
+    while (col > width) {
+      col -= width;
+      ++row;
+    }
+  }
+
+  // A field that runs past the window's last row scrolls the window up,
+  // and the field's start moves up with it.
+  void GotoIndex(int i) {
+    int col, row;
+    CellOf(i, col, row);
+    while (row > height) {
+      const ConsoleWindow w = GetWindow();
+      ScrollWindowUp(w.top, w.bottom, CurrentAttribute());
+      --startRow;
+      --row;
+    }
+    GotoXY(col, row);
+  }
+
+  // Writes characters from..to at their cells.
+  void WriteRange(int from, int to) {
+    if (from > to) return;
+    GotoIndex(from);
+    Write(std::string_view(reinterpret_cast<const char*>(buf + from), to - from + 1));
+  }
+
+  void WriteSpaces(int from, int count) {
+    if (count <= 0) return;
+    GotoIndex(from);
+    Write(std::string(count, ' '));
+  }
+};
+
+void ShowInsertIndicator(bool insertMode) {
+  const ConsoleWindow w = GetWindow();
+  const int x = WhereX(), y = WhereY();
+  Window(1, 1, 80, 25);
+  GotoXY(30, 2);
+  Write("INSERT ");
+  Write(insertMode ? "ON " : "OFF");
+  WriteLn();
+  SetWindow(w);
+  GotoXY(x, y);
+}
+
+LineRecord* LineOnRow(int row) {
+  PageState& p = Page();
+  if (!p.ScreenPage || row < 3 || row > 2 + kPageLines) return nullptr;
+  return &p.ScreenPage[row - 3];
+}
+
+void PlainRow(int row) {
+  if (row < 1 || row > 25) return;
+  for (int c = 1; c <= 80; ++c) SetCellAttribute(row, c, TextAttribute());
+}
+
+void EmptySlot(LinkSlot& s) {
+  s.SetTarget(0);
+  s.startColumn = 0;
+  s.linkLength = 0;
+}
+
+// Deletes the character under the cursor (edit mode moves the links first).
+void DeleteAt(Field& f) {
+  if (f.cursor > f.len || f.len == 0) return;
+  f.fresh = false;
+  if (f.edit) ShiftLinksForDelete(f.startRow, f.startColumn + f.cursor - 1);
+  std::memmove(f.buf + f.cursor, f.buf + f.cursor + 1, f.len - f.cursor);
+  --f.len;
+  const int x = WhereX(), y = WhereY();
+  if (f.len == 0) {
+    f.WriteSpaces(f.cursor, 1);
+  } else {
+    f.WriteRange(f.cursor, f.len);
+    Write(" ");
+  }
+  GotoXY(x, y);
+}
+
+void WordRight(Field& f) {
+  f.fresh = false;
+  for (int i = f.cursor; i < f.len; ++i)
+    if (!IsWordChar(f.buf[i]) && IsWordChar(f.buf[i + 1])) {
+      f.cursor = i + 1;
+      return;
+    }
+  int last = 0;
+  for (int i = f.len; i >= f.cursor && i >= 1; --i)
+    if (f.buf[i] != ' ') {
+      last = i;
+      break;
+    }
+  if (last > 0 && last < f.len)
+    f.cursor = last + 1;
+  else if (f.len < f.maxLength)
+    f.cursor = f.len + 1;
+}
+
+void WordLeft(Field& f) {
+  f.fresh = false;
+  bool onlySpaces = true;
+  for (int i = std::max(f.cursor - 1, 1); i <= f.len; ++i)
+    if (f.buf[i] != ' ') onlySpaces = false;
+  for (int i = f.cursor - 1; i >= 1; --i) {
+    if (onlySpaces) {
+      if (f.At(i) != ' ') {
+        f.cursor = i + 1;
+        return;
+      }
+    } else if (i > 1 && !IsWordChar(f.At(i - 1)) && IsWordChar(f.At(i))) {
+      f.cursor = i;
+      return;
+    }
+  }
+  f.cursor = 1;
+}
+
+void Backspace(Field& f) {
+  if (f.cursor <= 1) return;
+  const int k = (f.cursor > f.maxLength || f.cursor == f.len) ? f.cursor : f.cursor - 1;
+  f.buf[k] = ' ';
+  f.WriteSpaces(k, 1);
+  if (f.cursor >= f.len && f.len > 0) --f.len;
+  --f.cursor;
+}
+
+// Returns true when the keystroke ends the call (edit mode, column 80 of
+// an 80-character line).
+bool Type(Field& f, uint8_t ch, bool insertMode) {
+  if (f.edit && insertMode) ShiftLinksForInsert(f.startRow, f.startColumn + f.cursor - 1);
+  if (f.fresh) {
+    f.fresh = false;
+    f.WriteSpaces(1, f.len);
+    f.len = 0;
+    f.cursor = 1;
+  }
+  if (!insertMode) {
+    f.buf[f.cursor] = ch;
+    f.WriteRange(f.cursor, f.cursor);
+    if (f.cursor > f.len) ++f.len;
+    if (f.cursor < f.maxLength) ++f.cursor;
+  } else {
+    const int at = f.cursor;
+    const int lastKept = std::min(f.len, f.maxLength - 1);
+    if (lastKept >= at) std::memmove(f.buf + at + 1, f.buf + at, lastKept - at + 1);
+    f.buf[at] = ch;
+    if (f.len < f.maxLength) ++f.len;
+    if (f.cursor < f.maxLength) ++f.cursor;
+    f.WriteRange(at, f.len);
+  }
+  if (f.edit && f.startColumn + f.cursor - 1 == 80 && f.len == 80) return true;
+  return false;
+}
+}  // namespace
+
+bool& InsertMode() { return gInsertMode; }
+std::string& CarryOverText() { return gCarryOver; }
+uint8_t& EditorButtonState() { return gEditorButtons; }
+
+void LineInput(std::string& text, int length, int maxLength, bool& insertMode, uint8_t& exitCode,
+               uint8_t helpTopic, int32_t pageTop, int& cursor) {
+  gCarryOver.clear();
+  exitCode = lineexit::Accept;
+  Field f;
+  std::memset(f.buf, ' ', sizeof f.buf);
+  f.maxLength = std::clamp(maxLength, 1, 255);
+  f.len = std::clamp(std::min<int>(length, static_cast<int>(text.size())), 0, 255);
+  std::memcpy(f.buf + 1, text.data(), f.len);
+  f.cursor = std::clamp(cursor, 1, 256);
+  const ConsoleWindow w = GetWindow();
+  f.width = w.right - w.left + 1;
+  f.height = w.bottom - w.top + 1;
+  f.edit = Page().editorOn;
+
+  if (f.edit) ShowInsertIndicator(insertMode);
+  f.startColumn = f.edit ? 1 : WhereX();
+  f.startRow = WhereY();
+  f.fresh = !f.edit;
+
+  EraseMouseCursor();
+  f.WriteRange(1, f.len);
+  DrawMouseCursor();
+  f.GotoIndex(f.cursor);
+  SetTextCursorVisible(true);
+
+  bool cancelled = false;
+  bool done = false;
+  while (!done) {
+    if (f.edit) {
+      f.cursor = WhereX();
+      GotoXY(f.cursor, f.startRow);
+      EraseMouseCursor();
+      HighlightLinks(pageTop);
+      DrawMouseCursor();
+      if (f.len < f.cursor - 1) {
+        for (int i = f.len + 1; i < f.cursor; ++i) f.buf[i] = ' ';
+        f.len = f.cursor - 1;
+      }
+    }
+
+    bool keyFromMouse = false;
+    uint8_t k;
+    if (f.edit) {
+      k = EditorInput(keyFromMouse, gEditorButtons);
+    } else if (FilePromptTopic(helpTopic)) {
+      k = PromptInput(keyFromMouse);
+    } else {
+      k = MessageInput();
+      keyFromMouse = Mouse().KeyFromMouse;
+    }
+    EraseMouseCursor();
+
+    auto finish = [&](uint8_t code) {
+      exitCode = code;
+      done = true;
+    };
+
+    if (k == 0) {
+      const uint8_t sc = NextScanCode(keyFromMouse);
+      switch (sc) {
+        case scan::F1:
+          HelpViewer(helpTopic);
+          EraseMouseCursor();
+          SetTextCursorVisible(true);
+          break;
+        case scan::F2:
+          if (f.edit) finish(lineexit::F2);
+          break;
+        case scan::F8:
+          if (!f.edit) {
+            cancelled = true;
+            finish(lineexit::Accept);
+          }
+          break;
+        case scan::Up:
+          if (f.edit) finish(lineexit::Up);
+          break;
+        case scan::PgDn:
+          if (f.edit) finish(lineexit::PgDn);
+          break;
+        case scan::PgUp:
+          if (f.edit) finish(lineexit::PgUp);
+          break;
+        case scan::AltN:
+          if (f.edit) finish(lineexit::AltN);
+          break;
+        case scan::AltY:
+          if (f.edit) finish(lineexit::AltY);
+          break;
+        case scan::CtrlPgUp:
+          if (f.edit) finish(lineexit::CtrlPgUp);
+          break;
+        case scan::CtrlPgDn:
+          if (f.edit) finish(lineexit::CtrlPgDn);
+          break;
+        case scan::Down:
+          if (f.edit) {
+            finish(lineexit::Down);
+          } else if (PickerTopic(helpTopic)) {
+            std::string name;
+            FilePicker(helpTopic, name);
+            if (!name.empty()) {
+              const int n = std::min<int>(static_cast<int>(name.size()), 255);
+              std::memcpy(f.buf + 1, name.data(), n);
+              f.len = n;
+              finish(lineexit::Accept);
+            } else {
+              f.GotoIndex(f.cursor);
+              SetTextCursorVisible(true);
+            }
+          }
+          break;
+        case scan::Home:
+          finish(lineexit::Home);
+          break;
+        case scan::End:
+          finish(lineexit::End);
+          break;
+        case scan::AltD:
+          if (f.edit) {
+            DeleteAt(f);
+            finish(lineexit::AltD);
+          }
+          break;
+        case scan::AltC:
+          if (f.edit) {
+            ClrEol();
+            f.len = std::min(f.len, WhereX() - 1);
+          }
+          break;
+        case scan::Left:
+          if (f.cursor > 1) {
+            f.fresh = false;
+            --f.cursor;
+            f.GotoIndex(f.cursor);
+          }
+          break;
+        case scan::Right:
+          if (f.edit && WhereX() == 80) {
+            f.cursor = 1;
+            finish(lineexit::Down);
+            break;
+          }
+          if (f.edit || (f.cursor <= f.len && f.cursor < f.maxLength)) {
+            if (f.cursor > f.len && f.cursor < f.maxLength) {
+              ++f.len;
+              f.buf[f.len] = ' ';
+            }
+            f.fresh = false;
+            ++f.cursor;
+            f.GotoIndex(f.cursor);
+          }
+          break;
+        case scan::CtrlRight:
+          WordRight(f);
+          f.GotoIndex(f.cursor);
+          break;
+        case scan::CtrlLeft:
+          WordLeft(f);
+          f.GotoIndex(f.cursor);
+          break;
+        case scan::Ins:
+          insertMode = !insertMode;
+          if (f.edit) ShowInsertIndicator(insertMode);
+          break;
+        case scan::Del:
+          DeleteAt(f);
+          break;
+        default:
+          break;
+      }
+    } else if (k == key::Enter) {
+      if (f.edit) {
+        if (insertMode) {
+          if (f.cursor <= f.len) {
+            gCarryOver.assign(reinterpret_cast<const char*>(f.buf + f.cursor), f.len - f.cursor + 1);
+            f.len = f.cursor - 1;
+          }
+          GotoXY(f.startColumn, f.startRow);
+          ClrEol();
+          f.WriteRange(1, f.len);
+          f.GotoIndex(f.cursor);
+        }
+        finish(lineexit::Enter);
+      } else {
+        finish(lineexit::Accept);
+      }
+    } else if (k == key::LineFeed) {
+      if (f.edit) {
+        f.cursor = WhereX();
+        finish(lineexit::Accept);
+      }
+    } else if (k == key::Esc) {
+      if (!f.edit) {
+        cancelled = true;
+        finish(lineexit::Accept);
+      }
+    } else if (k == key::Backspace) {
+      Backspace(f);
+      f.GotoIndex(f.cursor);
+    } else if (k == key::Tab) {
+      if (f.edit) {
+        f.cursor += 8;
+        if (f.cursor > 80) {
+          f.cursor = 1;
+          GotoXY(1, f.startRow);
+          finish(lineexit::Down);
+        } else {
+          for (int i = f.len + 1; i < f.cursor; ++i) f.buf[i] = ' ';
+          f.len = std::max(f.len, f.cursor - 1);
+          f.GotoIndex(f.cursor);
+        }
+      }
+    } else if (k >= 32 && k <= 126) {
+      const bool ends = Type(f, k, insertMode);
+      f.GotoIndex(f.cursor);
+      if (ends) finish(lineexit::Enter);
+    }
+    DrawMouseCursor();
+  }
+
+  if (cancelled)
+    text.clear();
+  else
+    text.assign(reinterpret_cast<const char*>(f.buf + 1), f.len);
+  cursor = f.cursor;
+  SetTextCursorVisible(false);
+}
+
+void ShiftLinksForDelete(int row, int col) {
+  PlainRow(row);
+  LineRecord* line = LineOnRow(row);
+  if (!line) return;
+  for (int s = 1; s <= 3; ++s) {
+    LinkSlot& l = line->Slot(s);
+    if (l.Empty()) continue;
+    const int start = l.startColumn, end = start + l.linkLength - 1;
+    if (col >= start && col <= end) {
+      --l.linkLength;
+      // A link whose every character is gone would hold its slot while
+      // being drawn nowhere and reached by no click: it goes.
+      if (l.linkLength == 0) EmptySlot(l);
+    }
+  }
+  for (int s = 1; s <= 3; ++s) {
+    LinkSlot& l = line->Slot(s);
+    if (l.Empty() || l.startColumn <= col) continue;
+    --l.startColumn;
+    if (l.startColumn == 0) EmptySlot(l);
+  }
+}
+
+void ShiftLinksForInsert(int row, int col) {
+  PlainRow(row);
+  LineRecord* line = LineOnRow(row);
+  if (!line) return;
+  for (int s = 1; s <= 3; ++s) {
+    LinkSlot& l = line->Slot(s);
+    if (l.Empty()) continue;
+    const int start = l.startColumn, end = start + l.linkLength - 1;
+    if (start + 1 <= col && col <= end) {
+      ++l.linkLength;
+      if (start + l.linkLength - 1 > kLineWidth) --l.linkLength;
+    }
+  }
+  for (int s = 1; s <= 3; ++s) {
+    LinkSlot& l = line->Slot(s);
+    if (l.Empty() || l.startColumn < col) continue;
+    const int start = l.startColumn + 1;
+    if (start > kLineWidth) {
+      EmptySlot(l);
+      continue;
+    }
+    l.startColumn = static_cast<uint8_t>(start);
+    if (start + l.linkLength - 1 > kLineWidth) --l.linkLength;
+  }
+}
+
+void TrimLowerCase(std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
+  const auto last = text.find_last_not_of(' ');
+  text = LowerCaseCopy(std::string_view(text).substr(first, last - first + 1));
+}
+
+std::string LowerCaseCopy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
