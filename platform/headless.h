@@ -40,7 +40,9 @@ class HeadlessInput : public InputBackend {
 
   void Present() override { ++presents; }
   void Wait(int timeoutMs) override;
-  void Sleep(int ms) override { now_ += ms; }
+  // Input that comes during a pause is queued, as a keyboard buffer and the
+  // mouse counters take it while the program sleeps.
+  void Sleep(int ms) override;
   void FlushInput() override {}
   bool MouseReporting() override { return mouse; }
 

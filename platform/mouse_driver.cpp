@@ -25,11 +25,12 @@ void Advance() {
     gHaveTarget = true;
     if (r.kind == MouseReport::Press) {
       if (r.button == 0 && (gCursorRow != r.row || gCursorCol != r.col)) return;
-      // A press not yet read holds back what follows it, so that its own
-      // release is never counted (and discarded) before the press is seen.
-      if (gPresses[0] || gPresses[1]) return;
       ++gPresses[r.button & 1];
     } else if (r.kind == MouseReport::Release) {
+      // A release waits until its press has been read: otherwise the
+      // routines, which drop stale releases before they look for a press,
+      // would drop it and take the button for held.
+      if (gPresses[r.button & 1]) return;
       ++gReleases[r.button & 1];
     }
     gReports.pop_front();
