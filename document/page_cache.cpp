@@ -1,0 +1,107 @@
+// Counting records and loading the PageCache window.
+//
+// Windows start at 1, 301, 601 and so on, moved back or forward by 22
+// records when the page would otherwise straddle their start or end: a page
+// at record 287 gets the window 23-322, one at 309 gets 301-600.
+#include "document/page_cache.h"
+
+#include "document/page_state.h"
+#include "platform/exit_chain.h"
+#include "platform/files.h"
+#include "ui/message_box.h"
+
+namespace {
+constexpr int32_t kRecentre = 22;
+// Below this a window start is treated as no window at all, so that the
+// search for a window always runs forward from record 1.
+constexpr int32_t kLowWindowStart = 150;
+}  // namespace
+
+PageCacheStats& CacheStats() {
+  static PageCacheStats stats;
+  return stats;
+}
+
+void FatalFileError(std::string_view message) {
+  MessageBox(message);
+  Halt(0);
+}
+
+void CountRecords(const std::string& fileName) {
+  DosFile f;
+  if (FileOpen(f, fileName, FileMode::Read, kRecordSize) != 0) {
+    MessageBox("could not add to file");
+    return;
+  }
+  int64_t n = 0;
+  if (FileSizeRecords(f, n) != 0) {
+    FileClose(f);
+    FatalFileError("could not access file");
+  }
+  if (FileClose(f) != 0) FatalFileError("could not access file");
+  Page().recordCount = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
+
+void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool& failed,
+                     bool& atEnd, const std::string& fileName) {
+  PageState& page = Page();
+  if (cacheFirst < kLowWindowStart) cacheFirst = CacheInvalid;
+  const bool forward = top - cacheFirst > kWindowStep - 1;
+
+  if (top == 1) {
+    cacheFirst = 1;
+  } else if (forward) {
+    // Until the last page line counted so far lies inside the window.
+    do {
+      cacheFirst += kWindowStep;
+    } while (!(top + page.linesOnPage - 1 - cacheFirst < kWindowStep));
+  } else {
+    do {
+      cacheFirst -= kWindowStep;
+      if (cacheFirst < 1) cacheFirst = 1;
+    } while (!(cacheFirst <= top - 1));
+  }
+  if (top < cacheFirst) cacheFirst -= kRecentre;
+  if (top - cacheFirst > kWindowStep - kRecentre - 1) cacheFirst += kRecentre;
+  if (cacheFirst < 1) cacheFirst = 1;
+
+  failed = false;
+  atEnd = false;
+  DosFile f;
+  if (FileOpen(f, fileName, FileMode::Read, kRecordSize) != 0) {
+    failed = true;
+    FatalFileError("error loading file");
+  }
+  if (FileSeek(f, int64_t(cacheFirst) - 1) != 0) {
+    FileClose(f);
+    failed = true;
+    FatalFileError("could not access file");
+  }
+  int64_t size = 0;
+  if (FileSizeRecords(f, size) != 0) {
+    FileClose(f);
+    failed = true;
+    FatalFileError("could not access file");
+  }
+  if (int64_t(cacheFirst) - 1 >= size) {
+    FileClose(f);
+    atEnd = true;
+    if (forward) cacheFirst = page.loadedFirst;
+    return;
+  }
+  int64_t done = 0;
+  if (FileRead(f, page.PageCache, kWindowStep, done) != 0) {
+    failed = true;
+    FileClose(f);
+    FatalFileError("could not read file");
+  }
+  cacheCount = static_cast<int32_t>(done);
+  page.loadedFirst = cacheFirst;
+  CacheStats().loads += 1;
+  CacheStats().recordsRead += done;
+  if (FileClose(f) != 0) {
+    failed = true;
+    FatalFileError("could not read file");
+  }
+  page.loadedCount = cacheCount;
+}

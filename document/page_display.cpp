@@ -1,0 +1,230 @@
+// ShowPage, ScrollPageBack, HighlightLinks and SelectLinkByIndex: filling
+// the ScreenPage from the PageCache window and drawing it on rows 3 to 24,
+// the key rows around it, and the link colours of the shown page.
+//
+// Page text goes straight into the cells, so that control bytes in a line
+// show as their glyphs and nothing of a line can move the cursor or scroll.
+// Link cells are clipped to columns 1-80 whatever a slot says.
+#include "document/page_display.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "document/page_cache.h"
+#include "document/page_state.h"
+#include "platform/console.h"
+#include "platform/video.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr std::string_view kCommandRow =
+    "Quendal    PageUp-down    Up/Down     F=Find    E=Edit    F1=Help    F8=Exit";
+constexpr std::string_view kKeyRow =
+    "Tab/Enter=activate CtrRt,F5=mark  F10=closelink  F4=linkprogram  F3=deletelink";
+constexpr std::string_view kEditorKeyRow =
+    "Enter   AltY=deleteline.   AltN=insertline.  AltC=clearline.  AltD=deletewrap";
+
+void PutText(int row, int col, std::string_view text, uint8_t attr) {
+  for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
+    SetCell(row, col + int(i), static_cast<uint8_t>(text[i]), attr);
+}
+
+void PaintRowAttr(int row, uint8_t attr) {
+  for (int c = 1; c <= kScreenCols; ++c) SetCellAttribute(row, c, attr);
+}
+
+// Writes ScreenPage entry i on its row; the rest of the row is untouched.
+void WriteLine(int i, uint8_t attr) {
+  const LineRecord& r = Page().ScreenPage[i - 1];
+  for (int p = 1; p <= r.Length(); ++p) SetCell(i + 2, p, r.At(p), attr);
+}
+
+void PaintLink(int row, const LinkSlot& s, uint8_t attr) {
+  const int from = std::max<int>(1, s.startColumn);
+  const int to = std::min<int>(kScreenCols, int(s.startColumn) + s.linkLength - 1);
+  for (int c = from; c <= to; ++c) SetCellAttribute(row, c, attr);
+}
+
+uint8_t PlainColour(const LinkSlot& s) {
+  return s.IsProgram() ? ProgramLinkAttribute : LinkAttribute;
+}
+uint8_t SelectedColour(const LinkSlot& s) {
+  return s.IsProgram() ? SelectedProgramLinkAttribute : SelectedLinkAttribute;
+}
+
+// The editor's write-back belongs before every reload while the window
+// holds unsaved edits. The editor does not exist yet, so editorOn is never
+// set and there is nothing to write; its WriteBackCache call goes here.
+void WriteBackBeforeReload(int32_t& cacheFirst) {
+  PageState& page = Page();
+  if (page.editorOn && page.cacheDirty) cacheFirst = CacheInvalid;
+}
+
+// Steps shared by ShowPage and ScrollPageBack: make the page that starts at
+// topRecord current in the ScreenPage. Returns false when nothing is to be
+// drawn (the page lies past the end, or the document has no lines).
+bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
+              const std::string& fileName, bool& failed, bool& atEnd) {
+  PageState& page = Page();
+  const uint8_t shownLines = page.linesOnPage;
+  atEnd = false;
+  page.linesOnPage = 1;
+  // A page above record 1 is the first page; raising it before any load
+  // keeps the window search from looking for a window before record 1.
+  if (topRecord < 1) topRecord = 1;
+  if (cacheFirst == CacheInvalid || cacheFirst + cacheCount - 1 < topRecord) {
+    WriteBackBeforeReload(cacheFirst);
+    LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+  }
+  if (atEnd) {
+    // Undo the page-down that ran past the end; the page on the screen and
+    // in the ScreenPage stays as it was. A document without any record has
+    // no page to go back to: it stays at record 1 with no lines.
+    topRecord -= kPageLines;
+    page.linesOnPage = shownLines;
+    if (topRecord < 1) {
+      topRecord = 1;
+      page.linesOnPage = 0;
+      page.selected.pageTop = 0;
+    }
+    return false;
+  }
+  if (topRecord < cacheFirst) {
+    WriteBackBeforeReload(cacheFirst);
+    cacheFirst = CacheInvalid;
+    LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+  }
+
+  const int32_t documentEnd = page.DocumentEnd(cacheCount);
+  atEnd = false;
+  page.linesOnPage = 0;
+  for (int i = 1; i <= kPageLines; ++i) {
+    page.linesOnPage = static_cast<uint8_t>(i);
+    const int32_t n = topRecord + i - 1;
+    if (page.editorOn && page.cacheDirty && n > documentEnd) {
+      page.linesOnPage = static_cast<uint8_t>(i - 1);
+      atEnd = true;
+      break;
+    }
+    if (n > cacheFirst + cacheCount - 1) {
+      WriteBackBeforeReload(cacheFirst);
+      cacheFirst = CacheInvalid;
+      LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+      // A window that still ends before line i means the file ends there:
+      // filling again would load the same window for ever.
+      if (atEnd || n > cacheFirst + cacheCount - 1) {
+        atEnd = true;
+        page.linesOnPage = static_cast<uint8_t>(i - 1);
+        break;
+      }
+      i = 0;  // fill again from the first line with the new window
+      continue;
+    }
+    LineRecord& entry = page.ScreenPage[i - 1];
+    entry = page.PageCache[n - cacheFirst];
+    if (entry.IsPageBreak()) entry.length = 0;
+    if (n == documentEnd) break;
+  }
+  if (page.linesOnPage == 0) {
+    page.selected.pageTop = 0;
+    return false;
+  }
+  EraseMouseCursor();
+  return true;
+}
+
+void FinishPage(int32_t topRecord) {
+  GotoXY(1, 3);
+  HighlightLinks(topRecord);
+  DrawMouseCursor();
+  SetTextCursorVisible(true);
+}
+
+}  // namespace
+
+void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
+              const std::string& fileName, bool& failed, bool& atEnd) {
+  if (!FillPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd)) return;
+  PageState& page = Page();
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
+  const uint8_t text = CurrentAttribute();
+  Window(1, 3, 80, 25);
+  ClrScr();
+  Window(1, 1, 80, 25);
+  SetTextCursorVisible(false);
+  for (int i = 1; i <= page.linesOnPage; ++i) WriteLine(i, text);
+  if (page.editorOn) {
+    PutText(25, 1, kEditorKeyRow, text);
+    PaintRowAttr(25, EditorStatusAttribute);
+  } else {
+    PutText(25, 1, kKeyRow, text);
+    for (int c = 1; c <= kScreenCols; ++c) SetCell(1, c, ' ', text);
+    PutText(1, 1, kCommandRow, text);
+    PaintRowAttr(1, StatusAttribute);
+    PaintRowAttr(25, StatusAttribute);
+  }
+  FinishPage(topRecord);
+}
+
+void ScrollPageBack(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
+                    const std::string& fileName, bool& failed, bool& atEnd) {
+  if (!FillPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd)) return;
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
+  SetTextCursorVisible(false);
+  // Rows 3-23 move down one row within rows 1-24; the key row stays.
+  Window(1, 1, 80, 24);
+  GotoXY(1, 3);
+  InsLine();
+  Window(1, 1, 80, 25);
+  WriteLine(1, CurrentAttribute());
+  FinishPage(topRecord);
+}
+
+void HighlightLinks(int32_t topRecord) {
+  PageState& page = Page();
+  for (int i = 1; i <= page.linesOnPage; ++i)
+    for (int s = 1; s <= 3; ++s) {
+      const LinkSlot& slot = page.ScreenPage[i - 1].Slot(s);
+      if (!slot.Empty()) PaintLink(i + 2, slot, PlainColour(slot));
+    }
+  for (int i = 1; i <= page.linesOnPage; ++i) {
+    const LineRecord& line = page.ScreenPage[i - 1];
+    int first = 0;
+    for (int s = 1; s <= 3; ++s) {
+      if (line.Slot(s).Empty()) continue;
+      if (!first || line.Slot(s).startColumn < line.Slot(first).startColumn) first = s;
+    }
+    if (first) {
+      PaintLink(i + 2, line.Slot(first), SelectedColour(line.Slot(first)));
+      page.selected = {topRecord, static_cast<uint8_t>(i), static_cast<uint8_t>(first)};
+      return;
+    }
+    page.selected.pageTop = 0;
+  }
+  if (page.linesOnPage == 0) page.selected.pageTop = 0;
+}
+
+void SelectLinkByIndex(uint8_t index) {
+  if (index == 0) return;
+  PageState& page = Page();
+  const int row = index / 3, slotNo = index % 3 + 1;
+  // Only a row of the shown page: entries past it are left from older pages.
+  if (row < 1 || row > page.linesOnPage) return;
+  const LinkSlot& slot = page.ScreenPage[row - 1].Slot(slotNo);
+  if (slot.Empty()) return;
+  EraseMouseCursor();
+  page.selected.row = static_cast<uint8_t>(row);
+  page.selected.slot = static_cast<uint8_t>(slotNo);
+  for (int r = 3; r <= page.linesOnPage + 2; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const uint8_t a = GetCellAttribute(r, c);
+      if ((a & 0x70) == 0x70)
+        SetCellAttribute(r, c, (a & 1) ? ProgramLinkAttribute : LinkAttribute);
+    }
+  PaintLink(row + 2, slot, SelectedColour(slot));
+  DrawMouseCursor();
+}
