@@ -343,8 +343,10 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
           }
           break;
         case scan::Left:
+          // Left as the first key means "edit the given text", also where
+          // the cursor cannot move.
+          f.fresh = false;
           if (f.cursor > 1) {
-            f.fresh = false;
             --f.cursor;
             f.GotoIndex(f.cursor);
           }
