@@ -89,7 +89,7 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
   // DOS "name.*" also takes a name without an extension.
   if (m.size() > 2 && m.compare(m.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
     m.resize(m.size() - 2);
-  return fnmatch(m.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
+  return fnmatch(m.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
 int NextEntry(SearchRec& s) {
