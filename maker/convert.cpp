@@ -1,0 +1,366 @@
+// CheckTextFile and ConvertToLinkFile: the Text File command after its
+// prompt. Owns the input block buffer for the command's duration, the
+// acceptance checks, the "Please Wait" screen and the conversion loop with
+// its wrap, tab, Ctrl-Z, page-break and line-end rules. The prompt and the
+// menu around it belong to file_menu.cpp.
+//
+// The input is read in 60000-byte blocks, the file opened again for every
+// block and closed before the block is used; records are gathered into one
+// fixed output buffer and written a buffer at a time. Memory does not grow
+// with the input.
+#include "maker/convert.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/link_record.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/input.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr uint8_t kTab = 9, kLF = 10, kCR = 13, kCtrlZ = 26;
+constexpr int kMaxChars = kLineWidth - 1;       // the lead cell takes position 1
+constexpr int kTextTestBytes = 5999;            // bytes walked by the text test
+constexpr int kLongestRun = 256;                // longest line the text test lets through
+constexpr int kLinkTestRecords = 10;            // kind bytes looked at by the link-file test
+constexpr int kOutputRecords = kTextBlockSize / kRecordSize;  // records per output write
+
+// One UTF-8 sequence at a time, with what a byte did to it. Overlong forms,
+// surrogates and code points past U+10FFFF are not UTF-8.
+struct Utf8Decoder {
+  enum Result { More, Done, Bad, BadByteUnused };
+  int need = 0;
+  uint32_t cp = 0, least = 0;
+
+  Result Take(uint8_t b) {
+    if (need == 0) {
+      if (b < 0x80) {
+        cp = b;
+        return Done;
+      }
+      if (b >= 0xC2 && b <= 0xDF) return Start(1, b & 0x1F, 0x80);
+      if (b >= 0xE0 && b <= 0xEF) return Start(2, b & 0x0F, 0x800);
+      if (b >= 0xF0 && b <= 0xF4) return Start(3, b & 0x07, 0x10000);
+      return Bad;
+    }
+    if ((b & 0xC0) != 0x80) {
+      need = 0;
+      return BadByteUnused;  // the sequence was cut; b begins something new
+    }
+    cp = cp << 6 | (b & 0x3F);
+    if (--need) return More;
+    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return Bad;
+    return Done;
+  }
+
+ private:
+  Result Start(int n, uint32_t bits, uint32_t min) {
+    need = n;
+    cp = bits;
+    least = min;
+    return More;
+  }
+};
+
+// Whether bytes are UTF-8, a sequence cut by the end of the bytes allowed.
+bool Utf8Prefix(const uint8_t* bytes, int32_t count) {
+  Utf8Decoder d;
+  for (int32_t i = 0; i < count; ++i) {
+    Utf8Decoder::Result r = d.Take(bytes[i]);
+    if (r == Utf8Decoder::Bad || r == Utf8Decoder::BadByteUnused) return false;
+  }
+  return true;
+}
+
+// Every kind byte examined (offsets 0, 100, ... 900 below the count) is 1.
+bool LooksLikeLinkFile(const TextBlock& block) {
+  for (int32_t i = 0; i < kLinkTestRecords && i * kRecordSize < block.count; ++i)
+    if (block.bytes[i * kRecordSize] != 1) return false;
+  return true;
+}
+
+// No line in the first 5999 bytes is longer than 256 characters. CR and LF
+// both end a line; in UTF-8 a character's continuation bytes do not count.
+bool PassesTextTest(const TextBlock& block) {
+  const int32_t n = std::min<int32_t>(block.count, kTextTestBytes);
+  const bool utf8 = Utf8Prefix(block.bytes, n);
+  int run = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t c = block.bytes[i];
+    if (c == kCR || c == kLF) run = 0;
+    else if (utf8 && (c & 0xC0) == 0x80) continue;
+    else if (++run > kLongestRun) return false;
+  }
+  return true;
+}
+
+// Reads block number n of the input into block: the file is opened,
+// positioned, read and closed again. Returns the message of a failure, or
+// nothing.
+const char* ReadBlock(const std::string& name, int64_t n, TextBlock& block) {
+  DosFile in;
+  if (FileOpen(in, name, FileMode::Read, 1) != 0) return "Could not open file";
+  if (FileSeek(in, n * kTextBlockSize) != 0) {
+    FileClose(in);
+    return "Could not read file";
+  }
+  int64_t got = 0;
+  if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
+    FileClose(in);
+    return "Could not read file";
+  }
+  if (FileClose(in) != 0) return "Could not access file";
+  block.count = static_cast<int32_t>(got);
+  block.atEnd = got < kTextBlockSize;
+  return nullptr;
+}
+
+// Whether the input from offset on is UTF-8 (everything before it is ASCII,
+// so this decides for the whole file). A file that cannot be read here is
+// taken as bytes; the conversion's own read then reports the fault.
+bool RestIsUtf8(const std::string& name, int64_t offset) {
+  const HeapMark mark = MarkHeap();
+  auto* buffer = static_cast<uint8_t*>(HeapTake(kTextBlockSize));
+  DosFile in;
+  bool ok = FileOpen(in, name, FileMode::Read, 1) == 0;
+  if (ok && FileSeek(in, offset) != 0) ok = false;
+  Utf8Decoder d;
+  while (ok) {
+    int64_t got = 0;
+    if (FileRead(in, buffer, kTextBlockSize, got) != 0) ok = false;
+    for (int64_t i = 0; ok && i < got; ++i) {
+      if (buffer[i] < 0x80 && d.need == 0) continue;
+      Utf8Decoder::Result r = d.Take(buffer[i]);
+      if (r == Utf8Decoder::Bad || r == Utf8Decoder::BadByteUnused) ok = false;
+    }
+    if (got < kTextBlockSize) break;
+  }
+  if (in.fd >= 0) FileClose(in);
+  ReleaseHeap(mark);
+  return ok && d.need == 0;
+}
+
+// The conversion loop over the bytes of the input, block after block.
+struct Converter {
+  enum class Encoding { Undecided, Bytes, Utf8 };
+
+  Converter(const std::string& name, DosFile& out, uint8_t* buffer)
+      : inputName(name), output(out), outBuffer(buffer) {}
+
+  const std::string& inputName;
+  DosFile& output;
+  uint8_t* outBuffer;
+  LineRecord record = BlankRecord();  // reused: bytes past the length keep what was there
+  int fill = 0;                       // characters in the record being built
+  bool afterCR = false;               // an LF right now belongs to the CR before it
+  bool writeFailed = false;
+  int outCount = 0;
+  Encoding encoding = Encoding::Undecided;
+  Utf8Decoder utf8;
+  int64_t sequenceStart = 0;
+
+  void Flush() {
+    if (outCount && !writeFailed && FileWrite(output, outBuffer, outCount) != 0) writeFailed = true;
+    outCount = 0;
+  }
+
+  void EndRecord() {
+    record.length = static_cast<uint8_t>(fill + 1);
+    std::memcpy(outBuffer + outCount * kRecordSize, &record, kRecordSize);
+    fill = 0;
+    if (++outCount == kOutputRecords) Flush();
+  }
+
+  // The wrap after 79 characters, and a form feed that begins a record
+  // standing alone in it.
+  void Store(uint8_t c) {
+    if (fill == kMaxChars || (fill == 1 && record.text[1] == kFormFeed)) EndRecord();
+    record.text[++fill] = c;
+  }
+
+  void Block(const uint8_t* bytes, int32_t count, int64_t offset) {
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t c = bytes[i];
+      if (afterCR) {
+        afterCR = false;
+        if (c == kLF) continue;
+      }
+      if (c >= 32 && c < 0x80 && utf8.need == 0) {
+        Store(c);
+        continue;
+      }
+      Special(c, offset + i);
+    }
+  }
+
+  void Special(uint8_t c, int64_t at) {
+    if (c >= 0x80) {
+      NonAscii(c, at);
+      return;
+    }
+    if (utf8.need) CutSequence();
+    switch (c) {
+      case kCR:
+        EndRecord();
+        afterCR = true;
+        break;
+      case kLF:
+      case kCtrlZ:
+        EndRecord();
+        break;
+      case kTab:
+        for (int k = 0; k < 8; ++k) Store(' ');
+        break;
+      default:
+        Store(c);
+    }
+  }
+
+  void CutSequence() {
+    utf8.need = 0;
+    Store('?');
+  }
+
+  void NonAscii(uint8_t c, int64_t at) {
+    if (encoding == Encoding::Undecided)
+      encoding = RestIsUtf8(inputName, at) ? Encoding::Utf8 : Encoding::Bytes;
+    if (encoding == Encoding::Bytes) {
+      Store(c);
+      return;
+    }
+    if (utf8.need == 0) sequenceStart = at;
+    switch (utf8.Take(c)) {
+      case Utf8Decoder::More:
+        return;
+      case Utf8Decoder::Bad:
+        Store('?');
+        return;
+      case Utf8Decoder::BadByteUnused:
+        Store('?');
+        NonAscii(c, at);
+        return;
+      case Utf8Decoder::Done:
+        break;
+    }
+    if (utf8.cp == 0xFEFF && sequenceStart == 0) return;  // a byte order mark, not text
+    // Characters whose CP437 form is a control byte would act as one
+    // (a form feed would make a page break): they are stored as '?'.
+    const uint8_t b = UnicodeToCp437(utf8.cp);
+    Store(b < 32 ? '?' : b);
+  }
+
+  void Finish() {
+    if (utf8.need) CutSequence();
+    EndRecord();
+    Flush();
+  }
+};
+
+void ShowPleaseWait(const std::string& outputName) {
+  EraseMouseCursor();
+  Window(1, 12, 80, 25);
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
+  ClrScr();
+  Window(1, 1, 80, 25);
+  GotoXY(15, 12);
+  const std::string shown = IsUtf8WithNonAscii(outputName) ? Utf8ToCp437(outputName) : outputName;
+  Write("Please Wait     Creating " + shown + " in current directory");
+  DrawMouseCursor();
+  Backend().Present();
+}
+
+void Fail(DosFile& output, const std::string& outputName, const char* message) {
+  if (output.fd >= 0) FileClose(output);
+  FileDelete(outputName);
+  MessageBox(message);
+}
+
+}  // namespace
+
+std::string LinkFileNameFor(std::string_view name) {
+  const size_t cut = name.find_last_of("/\\");
+  std::string base(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  const size_t dot = base.find('.');
+  if (dot == std::string::npos) return base + ".qdv";
+  return base.substr(0, dot + 1) + "qdv";
+}
+
+void CheckTextFile(const std::string& name, std::string& outputName, bool& done) {
+  done = false;
+  if (name.find(".qdv") != std::string::npos) {
+    MessageBox("Not a DOS text file");
+    return;
+  }
+  const HeapMark mark = MarkHeap();
+  TextBlock block;
+  block.bytes = static_cast<uint8_t*>(HeapTake(kTextBlockSize));
+  const char* message = nullptr;
+  DosFile in;
+  int64_t got = 0;
+  if (FileOpen(in, name, FileMode::Read, 1) != 0) {
+    message = "Could not open file";
+  } else if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
+    FileClose(in);
+    message = "Could not access file";
+  } else if (FileClose(in) != 0) {
+    message = "Could not access file";
+  } else {
+    block.count = static_cast<int32_t>(got);
+    block.atEnd = got < kTextBlockSize;
+    if (block.count == 0) message = "File is empty";
+    else if (LooksLikeLinkFile(block)) message = "This is a link file";
+    else if (!PassesTextTest(block)) message = "Not a text file";
+  }
+  if (message) MessageBox(message);
+  else ConvertToLinkFile(name, block, outputName, done);
+  ReleaseHeap(mark);
+}
+
+void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& outputName,
+                       bool& done) {
+  outputName = LinkFileNameFor(name);
+  done = false;
+  DosFile output;
+  // A name that exists in any form is asked about, also one that cannot be read.
+  bool exists = FileOpen(output, outputName, FileMode::Read, kRecordSize) == 0;
+  if (exists) FileClose(output);
+  exists = exists || FileExists(outputName);
+  if (exists && !YesNoPrompt(outputName + " Exists Overwrite?", 2)) return;
+
+  SetTextCursorVisible(false);
+  if (FileCreate(output, outputName, kRecordSize) != 0) {
+    MessageBox("Could not create file");
+    return;
+  }
+  ShowPleaseWait(outputName);
+
+  const HeapMark mark = MarkHeap();
+  Converter cv(name, output, static_cast<uint8_t*>(HeapTake(kOutputRecords * kRecordSize)));
+  const char* message = nullptr;
+  int64_t next = 1;  // the block read after block 0
+  for (;;) {
+    cv.Block(block.bytes, block.count, (next - 1) * kTextBlockSize);
+    if (cv.writeFailed || block.atEnd || block.count == 0) break;
+    if ((message = ReadBlock(name, next, block)) != nullptr) break;
+    ++next;
+    if (block.count == 0) break;
+  }
+  if (!message && !cv.writeFailed) cv.Finish();
+  ReleaseHeap(mark);
+
+  if (cv.writeFailed) message = "error writing file";
+  if (message) {
+    Fail(output, outputName, message);
+    return;
+  }
+  done = true;
+  // Every record was written; a failed close is reported, the file kept.
+  if (FileClose(output) != 0) MessageBox("Could not create file");
+}
