@@ -184,18 +184,32 @@ struct Converter {
     record.text[++fill] = c;
   }
 
+  static bool Plain(uint8_t c) { return c >= 32 && c < 0x80; }
+
   void Block(const uint8_t* bytes, int32_t count, int64_t offset) {
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+    while (i < count) {
       const uint8_t c = bytes[i];
       if (afterCR) {
         afterCR = false;
-        if (c == kLF) continue;
+        if (c == kLF) {
+          ++i;
+          continue;
+        }
       }
-      if (c >= 32 && c < 0x80 && utf8.need == 0) {
-        Store(c);
+      if (!Plain(c) || utf8.need) {
+        Special(c, offset + i);
+        ++i;
         continue;
       }
-      Special(c, offset + i);
+      // A run of printable ASCII goes in with one copy, up to the wrap.
+      Store(c);
+      int32_t end = std::min(count, i + 1 + (kMaxChars - fill));
+      int32_t j = i + 1;
+      while (j < end && Plain(bytes[j])) ++j;
+      std::memcpy(record.text + fill + 1, bytes + i + 1, static_cast<size_t>(j - i - 1));
+      fill += j - i - 1;
+      i = j;
     }
   }
 
