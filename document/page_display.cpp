@@ -62,6 +62,23 @@ void WriteBackBeforeReload(int32_t& cacheFirst) {
   if (page.editorOn && page.cacheDirty) cacheFirst = CacheInvalid;
 }
 
+// A page that starts past the end of the document is not shown: topRecord
+// goes back by a page (undoing the page-down that ran past the end) and the
+// page on the screen and in the ScreenPage stays the current one. A
+// document without any record has no page to go back to: it stays at
+// record 1 with no lines.
+bool PastTheEnd(int32_t& topRecord, int32_t cacheCount, uint8_t shownLines) {
+  PageState& page = Page();
+  topRecord -= kPageLines;
+  page.linesOnPage = shownLines;
+  if (topRecord < 1) topRecord = 1;
+  if (page.DocumentEnd(cacheCount) < 1) {
+    page.linesOnPage = 0;
+    page.selected.pageTop = 0;
+  }
+  return false;
+}
+
 // Steps shared by ShowPage and ScrollPageBack: make the page that starts at
 // topRecord current in the ScreenPage. Returns false when nothing is to be
 // drawn (the page lies past the end, or the document has no lines).
@@ -78,19 +95,7 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
     WriteBackBeforeReload(cacheFirst);
     LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
   }
-  if (atEnd) {
-    // Undo the page-down that ran past the end; the page on the screen and
-    // in the ScreenPage stays as it was. A document without any record has
-    // no page to go back to: it stays at record 1 with no lines.
-    topRecord -= kPageLines;
-    page.linesOnPage = shownLines;
-    if (topRecord < 1) {
-      topRecord = 1;
-      page.linesOnPage = 0;
-      page.selected.pageTop = 0;
-    }
-    return false;
-  }
+  if (atEnd) return PastTheEnd(topRecord, cacheCount, shownLines);
   if (topRecord < cacheFirst) {
     WriteBackBeforeReload(cacheFirst);
     cacheFirst = CacheInvalid;
@@ -127,6 +132,8 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
     if (entry.IsPageBreak()) entry.length = 0;
     if (n == documentEnd) break;
   }
+  // The end of the file met before the first line: the page lies past it.
+  if (page.linesOnPage == 0 && atEnd) return PastTheEnd(topRecord, cacheCount, shownLines);
   if (page.linesOnPage == 0) {
     page.selected.pageTop = 0;
     return false;
