@@ -1,32 +1,61 @@
-// Minimal start-up until options and settings are read: full-screen white
-// on black, cursor hidden, and an exit procedure that clears the screen.
+// Start-up: stores an option word, reads the settings, gives the shared
+// state its first values, takes the screen save buffer between two heap
+// marks, clears the screen and installs the exit procedure. The printer is
+// set up first (platform/printer.h).
 #include "maker/startup.h"
 
+#include "document/page_state.h"
+#include "maker/follow.h"
+#include "maker/settings.h"
 #include "platform/console.h"
 #include "platform/exit_chain.h"
-#include "platform/heap.h"
+#include "platform/printer.h"
+#include "ui/line_input.h"
 #include "ui/screen.h"
 
 namespace {
 ExitProc gPrevious = nullptr;
-uint8_t gStartAttribute = 0x07;
+HeapMark gStartMark = 0;
+HeapMark gLinkScreenMark = 0;
 
 void MakerExit() {
+  ReleaseHeap(gStartMark);
   SetExitProc(gPrevious);
-  SetCurrentAttribute(gStartAttribute);
+  SetCurrentAttribute(StartAttribute());
   Window(1, 1, 80, 25);
   ClrScr();
   SetTextCursorVisible(true);
-  WriteLn("Quendal Text Link Maker V 2.0");
+  WriteLn(kCreditLine);
+  // The page goes with the program's screen; the line is printed again on
+  // the terminal once it has been given back.
+  PrintAfterExit(kCreditLine);
 }
 }  // namespace
 
-void StartUp(int, char**, MakerState& state) {
+HeapMark StartHeapMark() { return gStartMark; }
+HeapMark LinkScreenHeapMark() { return gLinkScreenMark; }
+
+void StartUp(int argc, char** argv, MakerState& state) {
+  OpenPrinterStream();
+  Page().cacheDirty = false;
+  StoreOptionWord(argc, argv);
+
+  gStartMark = MarkHeap();
   state.executeRequested = false;
+  // Ctrl-C and Ctrl-Break are ordinary keys already: the terminal is raw.
   gPrevious = CurrentExitProc();
   SetExitProc(MakerExit);
-  gStartAttribute = CurrentAttribute();
+  StartAttribute() = CurrentAttribute();
+
+  InsertMode() = true;
+  Page().editorOn = false;
+
   TakeScreenSaveBuffer();
+  gLinkScreenMark = MarkHeap();
+
+  ReadSettings();
+  History().count = 0;
+
   SetTextCursorVisible(false);
   Window(1, 1, 80, 25);
   TextColor(15);
