@@ -37,10 +37,10 @@ struct ColourRow {
 };
 constexpr ColourRow kColours[] = {{"black", 0}, {"blue", 1}, {"magenta", 5}};
 
-// A command-line word as the program sees it: at most 255 characters,
-// blanks at both ends removed, A-Z folded.
+// A command-line word as it is compared: blanks at both ends removed, A-Z
+// folded.
 std::string Word(const char* arg) {
-  std::string w(std::string_view(arg).substr(0, 255));
+  std::string w(arg);
   TrimLowerCase(w);
   return w;
 }
