@@ -6,3 +6,7 @@
 #include <string>
 
 void FilePicker(uint8_t helpTopic, std::string& name);
+
+// The current directory when the picker was opened; it goes back there when
+// it closes, and the menu list reads help from there.
+std::string& PickerStartDir();
