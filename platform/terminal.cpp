@@ -1,9 +1,488 @@
-// Placeholder: no terminal backend yet.
+// The terminal backend: start-up and restore of the terminal, the wait on
+// its input, and the decoding of what arrives into the key queue and the
+// mouse driver. Drawing is terminal_render.cpp's; the key tables are
+// key_decoder.cpp's.
+//
+// Signals: SIGTERM, SIGHUP and SIGINT only set a flag and wake the wait
+// through a pipe; the program then ends through Halt(0), so the whole exit
+// chain runs. A resize wakes the wait the same way. A crash restores the
+// terminal with bytes prepared at start, the one thing safe to do there.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
 #include "platform/terminal.h"
 
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/exit_chain.h"
+#include "platform/input.h"
+#include "platform/key_decoder.h"
+#include "platform/mouse_driver.h"
+#include "platform/terminal_render.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr const char* kMotionOn = "\033[?1003h";
+constexpr const char* kMotionOff = "\033[?1003l";
+constexpr int kEscapeDelayMs = 25;
+
+volatile sig_atomic_t gActive = 0;     // curses holds the terminal
+volatile sig_atomic_t gEndSignal = 0;  // SIGTERM, SIGHUP or SIGINT arrived
+int gWakePipe[2] = {-1, -1};
+struct sigaction gOldWinch {};
+struct termios gShellModes {};
+bool gHaveShellModes = false;
+// What a crash writes to put the terminal back (prepared at start).
+char gEmergencyBytes[256];
+std::size_t gEmergencyLength = 0;
+
+bool gSuspended = false;
+bool gEnding = false;
+bool gUtf8 = true;
+bool gMouse = false;
+SCREEN* gScreen = nullptr;
+// Keys are read through a pad: reading through a window would let curses
+// repaint it, and the renderer alone writes the cells.
+WINDOW* gKeys = nullptr;
+ExitProc gPreviousExit = nullptr;
+std::terminate_handler gPreviousTerminate = nullptr;
+PageRenderer gRenderer;
+KeyDecoder gDecoder;
+
+const char* ProgramName() { return program_invocation_short_name; }
+
+void WakeWait() {
+  if (gWakePipe[1] >= 0) {
+    const int saved = errno;
+    ssize_t n = write(gWakePipe[1], "w", 1);
+    (void)n;
+    errno = saved;
+  }
+}
+
+void OnEndSignal(int sig) {
+  gEndSignal = sig;
+  WakeWait();
+}
+
+void OnResizeSignal(int sig) {
+  // curses notes the new size in its own handler; the pipe wakes the wait
+  // so that the resize is read at once.
+  if (!(gOldWinch.sa_flags & SA_SIGINFO) && gOldWinch.sa_handler != SIG_DFL &&
+      gOldWinch.sa_handler != SIG_IGN)
+    gOldWinch.sa_handler(sig);
+  WakeWait();
+}
+
+void OnCrash(int sig) {
+  if (gActive) {
+    ssize_t n = write(STDOUT_FILENO, gEmergencyBytes, gEmergencyLength);
+    (void)n;
+    if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
+  }
+  raise(sig);  // the handler was reset: the default action follows
+}
+
+void AppendCapability(std::string& out, const char* name) {
+  char* s = tigetstr(name);
+  if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
+}
+
+void PrepareEmergencyBytes() {
+  std::string bytes;
+  if (gMouse) bytes += std::string(kMotionOff) + "\033[?1006l\033[?1000l";
+  AppendCapability(bytes, "sgr0");
+  AppendCapability(bytes, "cnorm");
+  AppendCapability(bytes, "rmcup");
+  AppendCapability(bytes, "rmkx");
+  bytes += "\r\n";
+  gEmergencyLength = std::min(bytes.size(), sizeof gEmergencyBytes);
+  std::memcpy(gEmergencyBytes, bytes.data(), gEmergencyLength);
+}
+
+void InstallHandler(int sig, void (*handler)(int), int flags, struct sigaction* old = nullptr) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, old);
+}
+
+// Gives the terminal back. printPage: the exit chain's end, where the lines
+// the program left on its page (its credit line) are printed on the
+// restored terminal, as they stayed on the screen of a DOS program.
+void WriteRaw(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Plain video, the cursor shown and motion reports off, ahead of curses'
+// own restore (which turns click reports off and leaves the screen).
+void LeaveProgramMode() {
+  WriteRaw(gRenderer.ResetBytes() + (gMouse ? kMotionOff : ""));
+  endwin();
+}
+
+void Restore(bool printPage) {
+  if (!gActive) return;
+  gActive = 0;
+  if (!gSuspended) LeaveProgramMode();
+  gSuspended = false;
+  if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &gShellModes);
+  if (printPage && gEndSignal != SIGHUP) {
+    const std::string text = PageTextForShell(gUtf8);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  std::fflush(stdout);
+  SetInputBackend(nullptr);
+}
+
+void TerminalExit() {
+  SetExitProc(gPreviousExit);
+  Restore(true);
+}
+
+void RestoreAtExit() { Restore(false); }
+
+[[noreturn]] void RestoreOnTerminate() {
+  Restore(false);
+  if (gPreviousTerminate) gPreviousTerminate();
+  std::abort();
+}
+
+// Acts on an ending signal: once, through the exit chain.
+void CheckEndSignal() {
+  if (gEndSignal && !gEnding) {
+    gEnding = true;
+    Halt(0);
+  }
+}
+
+void DrainWakePipe() {
+  char buf[64];
+  while (read(gWakePipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// One curses mouse event as the driver's reports. A click is a press and a
+// release; motion (with or without a button held) is a move.
+void TakeMouseEvent() {
+  MEVENT ev;
+  if (getmouse(&ev) != OK) return;
+  const int row = Clamp(ev.y + 1, 1, kScreenRows);
+  const int col = Clamp(ev.x + 1, 1, kScreenCols);
+  if (ev.bstate & REPORT_MOUSE_POSITION) {
+    PushMouseReport({MouseReport::Move, 0, row, col});
+    return;
+  }
+  struct ButtonBits {
+    int button;
+    mmask_t pressed, released, clicked, doubled, tripled;
+  };
+  static const ButtonBits kButtons[] = {
+      {0, BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, BUTTON1_DOUBLE_CLICKED,
+       BUTTON1_TRIPLE_CLICKED},
+      {1, BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, BUTTON3_DOUBLE_CLICKED,
+       BUTTON3_TRIPLE_CLICKED},
+  };
+  for (const ButtonBits& b : kButtons) {
+    int clicks = 0;
+    if (ev.bstate & b.clicked) clicks = 1;
+    if (ev.bstate & b.doubled) clicks = 2;
+    if (ev.bstate & b.tripled) clicks = 3;
+    for (int i = 0; i < clicks; ++i) {
+      PushMouseReport({MouseReport::Press, b.button, row, col});
+      PushMouseReport({MouseReport::Release, b.button, row, col});
+    }
+    if (ev.bstate & b.pressed) PushMouseReport({MouseReport::Press, b.button, row, col});
+    if (ev.bstate & b.released) PushMouseReport({MouseReport::Release, b.button, row, col});
+  }
+}
+
+class TerminalBackend : public InputBackend {
+ public:
+  void Present() override {
+    CheckEndSignal();
+    if (!gActive || gSuspended) return;
+    gRenderer.Present();
+  }
+
+  void Wait(int timeoutMs) override {
+    CheckEndSignal();
+    if (!gActive || gSuspended) {
+      Pause(timeoutMs);
+      return;
+    }
+    if (ReleaseHeld() || Drain()) return;
+    const auto start = std::chrono::steady_clock::now();
+    int emptyReads = 0;
+    for (;;) {
+      int wait = -1;
+      if (timeoutMs >= 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        wait = spent >= timeoutMs ? 0 : static_cast<int>(timeoutMs - spent);
+      }
+      struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+      const int r = poll(fds, 2, wait);
+      if (r > 0 && fds[1].revents) DrainWakePipe();
+      CheckEndSignal();
+      if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // The terminal is gone: nothing will ever be read again.
+        gEndSignal = SIGHUP;
+        CheckEndSignal();
+      }
+      if (Drain()) return;
+      if (r > 0 && (fds[0].revents & POLLIN)) {
+        // Readable but nothing read: at the end of the input.
+        int pending = 0;
+        if (ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0 && ++emptyReads >= 3) {
+          gEndSignal = SIGHUP;
+          CheckEndSignal();
+        }
+      } else {
+        emptyReads = 0;
+      }
+      if (wait == 0 || (r == 0 && timeoutMs >= 0)) return;
+    }
+  }
+
+  void Sleep(int ms) override { Pause(ms); }
+
+  void FlushInput() override {
+    held_.clear();
+    if (gActive && !gSuspended) flushinp();
+  }
+
+  bool MouseReporting() override { return gMouse; }
+
+ private:
+  // Waits without reading the terminal; an ending signal still ends it.
+  void Pause(int ms) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      CheckEndSignal();
+      int wait = -1;
+      if (ms >= 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        if (spent >= ms) return;
+        wait = static_cast<int>(ms - spent);
+      }
+      struct pollfd p = {gWakePipe[0], POLLIN, 0};
+      if (poll(&p, 1, wait) > 0) DrainWakePipe();
+    }
+  }
+
+  // Keys typed while the terminal was too small wait for it to be large
+  // enough, so that none acts on a screen the user cannot see.
+  bool ReleaseHeld() {
+    if (held_.empty() || gRenderer.TooSmall()) return false;
+    for (const DosKey& k : held_) Push(k);
+    held_.clear();
+    return true;
+  }
+
+  static void Push(const DosKey& k) {
+    if (k.extended)
+      PushExtendedKey(k.code);
+    else
+      PushKey(k.code);
+  }
+
+  // Reads everything waiting. True when a key, a mouse report or a resize
+  // came.
+  bool Drain() {
+    std::vector<int> codes;
+    bool happened = false;
+    for (;;) {
+      wint_t wc = 0;
+      const int r = wget_wch(gKeys, &wc);
+      if (r == ERR) break;
+      if (r == KEY_CODE_YES) {
+        if (wc == KEY_MOUSE) {
+          if (!gRenderer.TooSmall()) TakeMouseEvent();
+          else {
+            MEVENT dropped;
+            getmouse(&dropped);
+          }
+          happened = true;
+        } else if (wc == KEY_RESIZE) {
+          gRenderer.Invalidate();
+          happened = true;
+        } else {
+          codes.push_back(static_cast<int>(wc));
+        }
+        continue;
+      }
+      codes.push_back(wc < 0x80 ? static_cast<int>(wc) : UnicodeToCp437(static_cast<char32_t>(wc)));
+    }
+    if (codes.empty()) return happened;
+    for (const DosKey& k : gDecoder.Decode(codes)) {
+      if (gRenderer.TooSmall())
+        held_.push_back(k);
+      else
+        Push(k);
+    }
+    ReleaseHeld();
+    return true;
+  }
+
+  std::deque<DosKey> held_;
+};
+
+TerminalBackend gBackend;
+
+// The terminal description: TERM, else a common one, with a word on
+// standard error when TERM could not be used.
+SCREEN* OpenScreen() {
+  const char* term = std::getenv("TERM");
+  std::vector<std::string> names;
+  if (term && *term) names.emplace_back(term);
+  for (const char* fallback : {"xterm-256color", "xterm", "vt100"})
+    if (names.empty() || names.front() != fallback) names.emplace_back(fallback);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0 || !(term && *term)) {
+      if (term && *term)
+        std::fprintf(stderr, "%s: terminal type \"%s\" is unknown; trying %s\n", ProgramName(),
+                     term, names[i].c_str());
+      else
+        std::fprintf(stderr, "%s: TERM is not set; trying %s\n", ProgramName(), names[i].c_str());
+    }
+    if (SCREEN* s = newterm(names[i].c_str(), stdout, stdin)) return s;
+  }
+  return nullptr;
+}
+
+void StartMouseReports() {
+  const char* kmous = tigetstr("kmous");
+  gMouse = false;
+  if (kmous == nullptr || kmous == reinterpret_cast<char*>(-1) || !*kmous) return;
+  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return;
+  mouseinterval(0);
+  gMouse = true;
+}
+
+// Motion reporting goes after curses' own click reporting, which it would
+// otherwise replace.
+// curses has sent its own set-up by now.
+void MotionReportsOn() {
+  if (gMouse) WriteRaw(kMotionOn);
+}
+
+}  // namespace
 
 bool StartTerminal() {
-  std::fprintf(stderr, "quendal: no terminal backend\n");
-  return false;
+  if (gActive) return true;
+  if (!isatty(STDIN_FILENO)) {
+    std::fprintf(stderr, "%s: standard input is not a terminal\n", ProgramName());
+    return false;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: standard output is not a terminal\n", ProgramName());
+    return false;
+  }
+  std::setlocale(LC_CTYPE, "");
+  gUtf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  gHaveShellModes = tcgetattr(STDIN_FILENO, &gShellModes) == 0;
+
+  if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr, "%s: cannot set up the terminal: %s\n", ProgramName(),
+                 std::strerror(errno));
+    return false;
+  }
+  // Ours before curses starts, so that curses does not put its own in.
+  InstallHandler(SIGTERM, OnEndSignal, 0);
+  InstallHandler(SIGHUP, OnEndSignal, 0);
+  InstallHandler(SIGINT, OnEndSignal, 0);
+
+  gScreen = OpenScreen();
+  if (!gScreen) {
+    std::fprintf(stderr, "%s: no usable terminal description\n", ProgramName());
+    return false;
+  }
+  set_term(gScreen);
+  raw();
+  noecho();
+  nonl();
+  gKeys = newpad(1, 1);
+  if (!gKeys || !gRenderer.Start(gUtf8)) {
+    endwin();
+    std::fprintf(stderr, "%s: this terminal cannot place its cursor\n", ProgramName());
+    return false;
+  }
+  gActive = 1;
+  intrflush(gKeys, FALSE);
+  keypad(gKeys, TRUE);
+  nodelay(gKeys, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  gDecoder.BindNamedKeys();
+  StartMouseReports();
+  PrepareEmergencyBytes();
+  // curses has its resize handler in place now; ours runs it, then wakes.
+  InstallHandler(SIGWINCH, OnResizeSignal, SA_RESTART, &gOldWinch);
+
+  SetInputBackend(&gBackend);
+  gPreviousExit = CurrentExitProc();
+  SetExitProc(TerminalExit);
+  static bool once = false;
+  if (!once) {
+    once = true;
+    std::atexit(RestoreAtExit);
+    gPreviousTerminate = std::set_terminate(RestoreOnTerminate);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The sanitizers report crashes themselves and need these signals.)
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+      InstallHandler(sig, OnCrash, static_cast<int>(SA_RESETHAND));
+#endif
+  }
+  MotionReportsOn();
+  return true;
+}
+
+void SuspendTerminal() {
+  if (!gActive || gSuspended) return;
+  LeaveProgramMode();
+  gSuspended = true;
+}
+
+void ResumeTerminal() {
+  if (!gActive || !gSuspended) return;
+  gSuspended = false;
+  // curses takes the terminal back (modes, keypad, click reports) and
+  // clears it; the page is then drawn whole.
+  wnoutrefresh(stdscr);
+  doupdate();
+  MotionReportsOn();
+  gRenderer.Invalidate();
 }

@@ -243,6 +243,12 @@ int PtyProgram::PaletteIndex(const VTermColor& c) {
   return -1;
 }
 
+int PtyProgram::Cell::DosColour(int paletteIndex) {
+  if (paletteIndex < 0 || paletteIndex > 15) return -1;
+  static constexpr int kDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kDos[paletteIndex & 7] + (paletteIndex & 8);
+}
+
 PtyProgram::Cell PtyProgram::CellAt(int row, int col) const {
   Cell out;
   VTermScreenCell cell;

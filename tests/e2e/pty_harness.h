@@ -5,7 +5,7 @@
 // leaves the terminal when it ends.
 //
 // Typical use:
-//   PtyProgram p({.program = QUENDAL_BIN, .workDir = dir.path()});
+//   PtyProgram p(ProgramOptions(QUENDAL_BIN, dir.path()));
 //   ASSERT_TRUE(p.WaitForText("Quit"));
 //   p.Send(xterm::F1);
 //   EXPECT_EQ(p.WaitExit(), 0);
@@ -42,8 +42,10 @@ namespace xterm {
 inline constexpr std::string_view F1 = "\eOP", F2 = "\eOQ", F3 = "\eOR", F4 = "\eOS",
                                   F5 = "\e[15~", F6 = "\e[17~", F7 = "\e[18~", F8 = "\e[19~",
                                   F9 = "\e[20~", F10 = "\e[21~";
-inline constexpr std::string_view Up = "\e[A", Down = "\e[B", Right = "\e[C", Left = "\e[D",
-                                  Home = "\e[H", End = "\e[F", PgUp = "\e[5~", PgDn = "\e[6~",
+// The cursor keys as sent once the program has switched the keypad to
+// application mode, as curses does.
+inline constexpr std::string_view Up = "\eOA", Down = "\eOB", Right = "\eOC", Left = "\eOD",
+                                  Home = "\eOH", End = "\eOF", PgUp = "\e[5~", PgDn = "\e[6~",
                                   Ins = "\e[2~", Del = "\e[3~";
 inline constexpr std::string_view CtrlLeft = "\e[1;5D", CtrlRight = "\e[1;5C",
                                   CtrlPgUp = "\e[5;5~", CtrlPgDn = "\e[6;5~",
@@ -80,15 +82,20 @@ class PtyProgram {
     char32_t glyph = U' ';  // first code point; a blank for an empty cell
     VTermColor fg{}, bg{};
     bool bold = false, blink = false, reverse = false;
-    // Palette index 0-15 of the colour, or -1 for a default or RGB colour
-    // that is not one of the 16.
+    // Palette index 0-15 of the colour (the terminal's order: 0 black,
+    // 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8-15
+    // bright), or -1 for a default or RGB colour that is not one of them.
     int fgIndex = -1, bgIndex = -1;
-    // The foreground as the page's 0-15, counting bold on 0-7 as bright
-    // (what a terminal with 8 colours is given).
-    int DosForeground() const { return (bold && fgIndex >= 0 && fgIndex < 8) ? fgIndex + 8 : fgIndex; }
+    // The colours as the page's attribute numbers them (0 black, 1 blue,
+    // ... 6 brown, 7 light grey, 8-15 bright), or -1. Bold on 0-7 counts
+    // as bright: a terminal with 8 colours is given bright ones that way.
+    int DosForeground() const { return DosColour(bold && fgIndex >= 0 && fgIndex < 8 ? fgIndex + 8 : fgIndex); }
+    int DosBackground() const { return DosColour(bgIndex); }
+    static int DosColour(int paletteIndex);
   };
 
   explicit PtyProgram(Options options);
+
   ~PtyProgram();  // kills a program still running
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
@@ -168,3 +175,13 @@ class PtyProgram {
   bool exited_ = false;
   int status_ = -1;
 };
+
+// Options for a program in a folder; change the rest before starting.
+inline PtyProgram::Options ProgramOptions(std::string program, std::string workDir = {},
+                                          std::vector<std::string> args = {}) {
+  PtyProgram::Options o;
+  o.program = std::move(program);
+  o.workDir = std::move(workDir);
+  o.args = std::move(args);
+  return o;
+}

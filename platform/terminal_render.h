@@ -1,0 +1,85 @@
+// The renderer of the page (used by terminal.cpp only), and the pure
+// choices behind it, kept apart so that they are tested without a
+// terminal: which colours and video attributes an attribute byte becomes,
+// and what a CP437 byte shows as on a terminal that cannot show its
+// Unicode glyph.
+//
+// curses reads the keyboard and knows the terminal's description; the
+// cells are written here, straight from the terminal's capabilities, so
+// that a frame costs only the bytes of what changed: a one-cell change is
+// a cursor address, the colours when they differ from the last cell
+// written, the glyph, and the cursor put back.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+enum class ColourMode : uint8_t {
+  None,     // monochrome: reverse video and bold only
+  Eight,    // 8 colours; the bright foregrounds are bold
+  Sixteen,  // 16 foreground colours
+};
+
+// How one attribute byte looks. fg and bg are the terminal's colour
+// numbers (ANSI order: 0 black, 1 red, 2 green, 3 yellow, 4 blue, ...).
+struct CellLook {
+  short fg = 0, bg = 0;
+  bool bold = false, blink = false, reverse = false;
+  friend bool operator==(const CellLook&, const CellLook&) = default;
+};
+
+CellLook LookOf(uint8_t attribute, ColourMode mode);
+
+// What a byte shows as where Unicode cannot be used: a letter of the
+// terminal's line-drawing set (in curses' names: 'q' a horizontal line),
+// else the plain ASCII stand-in.
+struct NarrowGlyph {
+  char acs = 0;  // 0: none
+  char ascii = ' ';
+};
+NarrowGlyph NarrowGlyphOf(uint8_t byte);
+
+// The page text a program leaves behind at its end, as the lines to print
+// on the restored terminal: rows 1 to the last non-blank row at or above
+// the cursor row, trailing blanks dropped; UTF-8 or ASCII stand-ins.
+std::string PageTextForShell(bool utf8);
+
+// The renderer proper; curses must have set up the terminal description.
+class PageRenderer {
+ public:
+  // False when the terminal cannot address its cursor.
+  bool Start(bool utf8);
+  // Sends what changed on the page (and the cursor) to the terminal.
+  void Present();
+  // The next Present redraws everything (after a resize or a shell-out).
+  void Invalidate();
+  bool TooSmall() const;
+  ColourMode Mode() const { return mode_; }
+  // Plain video, line drawing off and the cursor shown: for the restore.
+  std::string ResetBytes() const;
+
+ private:
+  void DrawNotice();
+  void MoveTo(int row, int col);
+  void SetLook(const CellLook& look);
+  void PutGlyph(uint8_t ch);
+  void Flush();
+
+  struct Caps {
+    std::string cup, setaf, setab, sgr0, bold, blink, rev, civis, cnorm, smacs, rmacs, clear;
+    bool am = false, xenl = false;
+  } caps_;
+  bool utf8_ = true;
+  ColourMode mode_ = ColourMode::None;
+  bool valid_ = false;  // the shadow matches the terminal
+  bool noticeShown_ = false;
+  // What the terminal is in now, as far as known.
+  bool lookKnown_ = false;
+  CellLook look_;
+  bool acsOn_ = false;
+  int curRow_ = -1, curCol_ = -1;  // 1-based; -1 unknown
+  int cursorShown_ = -1;           // -1 unknown
+  std::array<uint16_t, 25 * 80> shadow_{};
+  std::array<std::string, 256> utf8Glyph_;  // what each byte sends in UTF-8
+  std::string out_;
+};
