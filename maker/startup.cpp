@@ -25,10 +25,9 @@ void MakerExit() {
   Window(1, 1, 80, 25);
   ClrScr();
   SetTextCursorVisible(true);
+  // The terminal, once given back, shows the lines left on the page above
+  // the cursor, so this line ends up on the user's terminal exactly once.
   WriteLn(kCreditLine);
-  // The page goes with the program's screen; the line is printed again on
-  // the terminal once it has been given back.
-  PrintAfterExit(kCreditLine);
 }
 }  // namespace
 

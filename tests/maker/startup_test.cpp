@@ -235,9 +235,7 @@ TEST_F(StartUpTest, ExitRestoresTheScreenAndWritesTheCreditLine) {
   SetCurrentAttribute(0x5F);
   WriteLn("page text");
 
-  testing::internal::CaptureStdout();
   EXPECT_THROW(Halt(0), HaltCalled);
-  const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(previousRan);
   EXPECT_EQ(CurrentExitProc(), nullptr);
   EXPECT_EQ(RowText(1, 1, 29), kCreditLine);
@@ -248,7 +246,6 @@ TEST_F(StartUpTest, ExitRestoresTheScreenAndWritesTheCreditLine) {
   EXPECT_EQ(WhereY(), 2);
   EXPECT_TRUE(HardwareCursorVisible());
   EXPECT_EQ(HeapBlocksInUse(), StartHeapMark());
-  EXPECT_EQ(printed, std::string(kCreditLine) + "\n");
 }
 
 }  // namespace
