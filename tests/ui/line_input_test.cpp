@@ -63,6 +63,8 @@ TEST_F(LineInputTest, PromptKeysFromTable) {
        {E, scan::Right, E, scan::Right, E, scan::Right, E, scan::Right, 'x', 13}, "abx", 13},
       {"Del removes under the cursor", "abcdef", 50, true,
        {E, scan::Right, E, scan::Right, E, scan::Del, 13}, "abdef", 13},
+      // No help file where the tests run: the viewer's message, then the field again.
+      {"F1 shows help and input goes on", "ab", 50, true, {E, scan::F1, 13, 'x', 13}, "x", 13},
       {"Tab is ignored in a prompt", "ab", 50, true, {9, 13}, "ab", 13},
       {"Ins toggles to overwrite", "abc", 50, true, {E, scan::Right, E, scan::Ins, 'X', 13}, "aXc", 13},
   };
