@@ -119,14 +119,8 @@ std::vector<DosKey> KeyDecoder::Decode(std::span<const int> codes) const {
         continue;
       }
       const int next = codes[i + 1];
-      if (IsLetter(next)) {
-        out.push_back({true, kLetterScan[(next | 0x20) - 'a']});
-        ++i;
-      } else if (IsDigit(next)) {
-        // Alt + digit stands in for F1 ... F10 (Alt-0 is F10).
-        out.push_back({true, static_cast<uint8_t>(next == '0' ? scan::F10 : scan::F1 + next - '1')});
-        ++i;
-      } else if (next == '[' || next == 'O') {
+      const bool ss3 = next == 'O' && i + 2 < n && codes[i + 2] >= 0x40 && codes[i + 2] <= 0x7E;
+      if (next == '[' || ss3) {
         // A sequence curses did not know: skip it whole rather than type it.
         std::size_t j = i + 2;
         if (next == '[') {
@@ -134,6 +128,13 @@ std::vector<DosKey> KeyDecoder::Decode(std::span<const int> codes) const {
         }
         if (j < n && codes[j] >= 0x40 && codes[j] <= 0x7E) ++j;
         i = j - 1;
+      } else if (IsLetter(next)) {
+        out.push_back({true, kLetterScan[(next | 0x20) - 'a']});
+        ++i;
+      } else if (IsDigit(next)) {
+        // Alt + digit stands in for F1 ... F10 (Alt-0 is F10).
+        out.push_back({true, static_cast<uint8_t>(next == '0' ? scan::F10 : scan::F1 + next - '1')});
+        ++i;
       } else if (next >= KEY_MIN && (ScanOf(next) == scan::Home || ScanOf(next) == scan::End)) {
         // Esc-prefixed Alt + Home / End, as some terminals send them.
         out.push_back({true, ScanOf(next) == scan::Home ? scan::CtrlPgUp : scan::CtrlPgDn});

@@ -1,0 +1,75 @@
+// Code page 437 and Unicode: the glyph table, its reverse, and UTF-8.
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(Cp437, GlyphsOfTheTable) {
+  const std::pair<uint8_t, char32_t> cases[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0F, U'\u263C'},
+      {0x1F, U'\u25BC'}, {0x41, U'A'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
+      {0x82, U'\u00E9'}, {0x9E, U'\u20A7'}, {0xA8, U'\u00BF'}, {0xB0, U'\u2591'},
+      {0xBA, U'\u2551'}, {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'},
+      {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE3, U'\u03C0'}, {0xF9, U'\u2219'},
+      {0xFA, U'\u00B7'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+  };
+  for (const auto& [byte, cp] : cases) EXPECT_EQ(Cp437ToUnicode(byte), cp) << int(byte);
+  EXPECT_EQ(Cp437ToUtf8(0xC9), "\u2554");
+  EXPECT_EQ(Cp437ToUtf8(0x82), "\u00E9");
+  EXPECT_EQ(Cp437ToUtf8('x'), "x");
+}
+
+TEST(Cp437, EveryByteHasItsOwnGlyphAndComesBack) {
+  std::set<char32_t> seen;
+  for (int b = 1; b < 256; ++b) {
+    const char32_t cp = Cp437ToUnicode(static_cast<uint8_t>(b));
+    EXPECT_TRUE(seen.insert(cp).second) << "byte " << b << " shares its glyph";
+    EXPECT_EQ(UnicodeToCp437(cp), b) << "byte " << b;
+  }
+}
+
+TEST(Cp437, CharactersWithoutAFormAndControlCharacters) {
+  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), '?');  // euro sign
+  EXPECT_EQ(UnicodeToCp437(U'\U0001F600'), '?');
+  EXPECT_EQ(UnicodeToCp437(U'\n'), '\n');
+  EXPECT_EQ(UnicodeToCp437(U'\t'), '\t');
+  EXPECT_EQ(UnicodeToCp437(U'\u03B2'), 0xE1);  // beta written for the sharp s
+}
+
+TEST(Cp437, Utf8Detection) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", false},
+      {"plain ASCII\r\n", false},
+      {"caf\xC3\xA9", true},
+      {"\xE2\x95\x94\xE2\x95\x90", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"caf\xE9", false},              // Latin-1, not UTF-8
+      {"\xC0\xAF", false},             // overlong
+      {"\xED\xA0\x80", false},         // a surrogate
+      {"\xF4\x90\x80\x80", false},     // above U+10FFFF
+      {"ok \xE2\x94", false},          // cut short
+      {"\xC3\xA9\x80", false},         // a stray continuation byte
+  };
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(IsUtf8WithNonAscii(text), want) << ::testing::PrintToString(text);
+}
+
+TEST(Cp437, Utf8Conversion) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Caf\xC3\xA9\r\n", "Caf\x82\r\n"},
+      {"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", "\xC9\xCD\xBB"},
+      {"5 \xE2\x82\xAC", "5 ?"},
+      {"\xF0\x9F\x98\x80!", "?!"},
+      {"\xEF\xBB\xBFtext", "text"},      // a byte order mark opening the text
+      {"a\xEF\xBB\xBF", "a?"},           // elsewhere it is a character without a form
+      {"bad \xFF byte", "bad ? byte"},
+  };
+  for (const auto& [in, want] : cases)
+    EXPECT_EQ(Utf8ToCp437(in), want) << ::testing::PrintToString(in);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The key decoder: curses codes and raw bytes of one batch to the DOS
+// codes the keyboard queue holds.
+#include "platform/key_decoder.h"
+
+#include <curses.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/scan_codes.h"
+
+void PrintTo(const DosKey& k, std::ostream* os) {
+  *os << (k.extended ? "ext " : "") << std::hex << int(k.code);
+}
+
+namespace {
+
+DosKey Ext(uint8_t scan) { return {true, scan}; }
+DosKey Plain(uint8_t code) { return {false, code}; }
+
+std::vector<DosKey> Decode(const KeyDecoder& d, std::initializer_list<int> codes) {
+  return d.Decode(std::vector<int>(codes));
+}
+
+struct Case {
+  const char* name;
+  std::vector<int> codes;
+  std::vector<DosKey> want;
+};
+
+TEST(KeyDecoder, KeysOfTheTable) {
+  const Case cases[] = {
+      {"F1", {KEY_F(1)}, {Ext(0x3B)}},
+      {"F10", {KEY_F(10)}, {Ext(0x44)}},
+      {"F11 has no DOS key here", {KEY_F(11)}, {}},
+      {"Home", {KEY_HOME}, {Ext(0x47)}},
+      {"Up", {KEY_UP}, {Ext(0x48)}},
+      {"PgUp", {KEY_PPAGE}, {Ext(0x49)}},
+      {"Left", {KEY_LEFT}, {Ext(0x4B)}},
+      {"Right", {KEY_RIGHT}, {Ext(0x4D)}},
+      {"End", {KEY_END}, {Ext(0x4F)}},
+      {"Down", {KEY_DOWN}, {Ext(0x50)}},
+      {"PgDn", {KEY_NPAGE}, {Ext(0x51)}},
+      {"Ins", {KEY_IC}, {Ext(0x52)}},
+      {"Del", {KEY_DC}, {Ext(0x53)}},
+      {"Shift-Tab", {KEY_BTAB}, {Ext(0x0F)}},
+      {"keypad Home", {KEY_A1}, {Ext(0x47)}},
+      {"Find as Home", {KEY_FIND}, {Ext(0x47)}},
+      {"Select as End", {KEY_SELECT}, {Ext(0x4F)}},
+      {"Backspace as 127", {127}, {Plain(8)}},
+      {"Backspace as 8", {8}, {Plain(8)}},
+      {"Backspace key", {KEY_BACKSPACE}, {Plain(8)}},
+      {"Enter", {13}, {Plain(13)}},
+      {"keypad Enter", {KEY_ENTER}, {Plain(13)}},
+      {"Ctrl-C is a key", {3}, {Plain(3)}},
+      {"NUL is dropped", {0, 'a'}, {Plain('a')}},
+      {"CP437 byte", {0x82}, {Plain(0x82)}},
+      {"a run of keys keeps its order", {'a', KEY_F(2), 'b'}, {Plain('a'), Ext(0x3C), Plain('b')}},
+  };
+  KeyDecoder d;
+  for (const Case& c : cases) EXPECT_EQ(d.Decode(c.codes), c.want) << c.name;
+}
+
+TEST(KeyDecoder, AltLetterIsTheLetterKeysScanCode) {
+  // The PC keyboard's letter rows: Q-P from 10h, A-L from 1Eh, Z-M from 2Ch.
+  const std::pair<const char*, uint8_t> rows[] = {{"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E},
+                                                  {"ZXCVBNM", 0x2C}};
+  KeyDecoder d;
+  for (const auto& [letters, first] : rows) {
+    for (int i = 0; letters[i]; ++i) {
+      const uint8_t want = static_cast<uint8_t>(first + i);
+      const int upper = letters[i], lower = letters[i] | 0x20;
+      EXPECT_EQ(Decode(d, {27, lower}), std::vector<DosKey>{Ext(want)}) << letters[i];
+      EXPECT_EQ(Decode(d, {27, upper}), std::vector<DosKey>{Ext(want)}) << letters[i];
+    }
+  }
+  EXPECT_EQ(Decode(d, {27, 'y'}), std::vector<DosKey>{Ext(scan::AltY)});
+  EXPECT_EQ(Decode(d, {27, 'n'}), std::vector<DosKey>{Ext(scan::AltN)});
+  EXPECT_EQ(Decode(d, {27, 'c'}), std::vector<DosKey>{Ext(scan::AltC)});
+  EXPECT_EQ(Decode(d, {27, 'd'}), std::vector<DosKey>{Ext(scan::AltD)});
+}
+
+TEST(KeyDecoder, AltDigitStandsInForTheFunctionKeys) {
+  KeyDecoder d;
+  for (int digit = 1; digit <= 9; ++digit)
+    EXPECT_EQ(Decode(d, {27, '0' + digit}),
+              std::vector<DosKey>{Ext(static_cast<uint8_t>(0x3B + digit - 1))})
+        << digit;
+  EXPECT_EQ(Decode(d, {27, '0'}), std::vector<DosKey>{Ext(scan::F10)});
+}
+
+TEST(KeyDecoder, EscapeAndWhatFollowsIt) {
+  const Case cases[] = {
+      {"Esc alone", {27}, {Plain(27)}},
+      {"Esc twice", {27, 27}, {Plain(27), Plain(27)}},
+      {"Esc then Enter: both", {27, 13}, {Plain(27), Plain(13)}},
+      {"Esc then a comma: both", {27, ','}, {Plain(27), Plain(',')}},
+      {"Alt-Home is Ctrl-PgUp", {27, KEY_HOME}, {Ext(scan::CtrlPgUp)}},
+      {"Alt-End is Ctrl-PgDn", {27, KEY_END}, {Ext(scan::CtrlPgDn)}},
+      {"Alt + another key is the key", {27, KEY_F(3)}, {Ext(scan::F3)}},
+      {"an unknown CSI sequence is skipped", {27, '[', '1', ';', '2', 'P', 'x'}, {Plain('x')}},
+      {"an unknown SS3 sequence is skipped", {27, 'O', 'x', 'y'}, {Plain('y')}},
+      {"Esc [ at the end is dropped", {27, '['}, {}},
+      {"Alt-O is a letter when nothing follows", {27, 'O'}, {Ext(0x18)}},
+      {"Alt-letter in a run", {'a', 27, 'n', 'b'}, {Plain('a'), Ext(scan::AltN), Plain('b')}},
+  };
+  KeyDecoder d;
+  for (const Case& c : cases) EXPECT_EQ(d.Decode(c.codes), c.want) << c.name;
+}
+
+TEST(KeyDecoder, BoundCodesOfModifiedKeys) {
+  // Codes curses hands out at start for kRIT5, kPRV5 and the like.
+  KeyDecoder d;
+  d.Bind(600, scan::CtrlRight);
+  d.Bind(601, scan::CtrlPgUp);
+  d.Bind(602, scan::CtrlPgDn);
+  d.Bind(601, scan::CtrlLeft);  // a second binding of a code replaces the first
+  EXPECT_EQ(Decode(d, {600, 601, 602}),
+            (std::vector<DosKey>{Ext(scan::CtrlRight), Ext(scan::CtrlLeft), Ext(scan::CtrlPgDn)}));
+  EXPECT_EQ(Decode(KeyDecoder{}, {600}), std::vector<DosKey>{});
+}
+
+}  // namespace
