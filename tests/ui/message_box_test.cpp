@@ -6,6 +6,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
+#include "support/golden.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
 
@@ -61,8 +62,9 @@ TEST_F(MessageBoxTest, WithoutAMouseOnlyEnterIsOffered) {
   input.Then([] {
     EXPECT_EQ(RowText(13, 27, 43), "Enter to Continue");
     EXPECT_EQ(RowText(14, 27, 39), std::string(13, ' '));
+    EXPECT_GOLDEN_SCREEN("message_box");
   }).Key(key::Enter);
-  MessageBox("x");
+  MessageBox("could not access file");
 }
 
 TEST_F(MessageBoxTest, AnyLeftClickClosesButARightClickDoesNot) {
@@ -115,6 +117,7 @@ TEST_F(MessageBoxTest, QuestionLayoutAndCursor) {
     EXPECT_EQ(RowText(13, 27, 41), "  <Y>es    <N>o");
     EXPECT_EQ(GetCellAttribute(9, 25), 0x0A);  // light green border
     EXPECT_FALSE(HardwareCursorVisible());
+    EXPECT_GOLDEN_SCREEN("question_box");
   }).Keys("n");
   YesNoPrompt("Delete the link?", 6);
   EXPECT_TRUE(HardwareCursorVisible());
