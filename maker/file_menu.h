@@ -5,3 +5,7 @@
 #include <string>
 
 void FileMenu(std::string& fileName);
+
+// The item the menu's highlight starts on: the last one chosen, 1 (Text
+// File) at program start.
+int& FileMenuLastChoice();
