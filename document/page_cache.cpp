@@ -5,6 +5,8 @@
 // at record 287 gets the window 23-322, one at 309 gets 301-600.
 #include "document/page_cache.h"
 
+#include <algorithm>
+
 #include "document/page_state.h"
 #include "platform/exit_chain.h"
 #include "platform/files.h"
@@ -46,7 +48,12 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
                      bool& atEnd, const std::string& fileName) {
   PageState& page = Page();
   if (cacheFirst < kLowWindowStart) cacheFirst = CacheInvalid;
-  const bool forward = top - cacheFirst > kWindowStep - 1;
+  // Forward when the page's last line counted so far lies past a window
+  // from cacheFirst: testing the top record alone would, for a page scrolled
+  // 279 records into its window, search backwards and find the window
+  // before it, which does not hold the new last line.
+  const int32_t lastLine = top + std::max<int32_t>(page.linesOnPage, 1) - 1;
+  const bool forward = lastLine - cacheFirst > kWindowStep - 1;
 
   if (top == 1) {
     cacheFirst = 1;
@@ -54,7 +61,7 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     // Until the last page line counted so far lies inside the window.
     do {
       cacheFirst += kWindowStep;
-    } while (!(top + page.linesOnPage - 1 - cacheFirst < kWindowStep));
+    } while (!(lastLine - cacheFirst < kWindowStep));
   } else {
     do {
       cacheFirst -= kWindowStep;

@@ -89,10 +89,6 @@ void CursorDown(MakerState& state, PageFlags& flags) {
   EraseMouseCursor();
   const int32_t last = state.topRecord + kPageLines - 1;
   if (last > state.cacheFirst + state.cacheCount - 1) {
-    // Searched afresh from record 1, as every other reload is: searching
-    // from the current window would find the window before it once the
-    // page has moved 279 records into it.
-    state.cacheFirst = CacheInvalid;
     LoadCacheWindow(state.cacheFirst, state.topRecord, state.cacheCount, flags.failed,
                     flags.atEnd, state.fileName);
     if (flags.atEnd || last > state.cacheFirst + state.cacheCount - 1) {

@@ -28,9 +28,11 @@ class LinkScreenTest : public PlatformTest {
     PlatformTest::SetUp();
     TakeScreenSaveBuffer();  // the heap was reset: a block of this test's own
   }
-  void Open(const std::vector<LineRecord>& doc) {
-    dir.Write("doc.qdv", testdoc::Bytes(doc));
-    state.fileName = "doc.qdv";
+  // Writes the document and opens it through the file menu's Link File
+  // command when the link screen sets up.
+  void Open(const std::vector<LineRecord>& doc, const std::string& name = "doc.qdv") {
+    dir.Write(name, testdoc::Bytes(doc));
+    input.Keys("2").Keys(name).Key(key::Enter);
   }
   // Runs the link screen over the script so far, then F8.
   void Run() {
@@ -607,8 +609,7 @@ TEST_F(LinkScreenTest, F8WithALinkPendingStartsTheNextDocumentIdle) {
   RunLinkScreen(state);
   EXPECT_EQ(state.linkState, Pending);
   const std::string first = File();
-  dir.Write("two.qdv", testdoc::Bytes(testdoc::Numbered(3)));
-  state.fileName = "two.qdv";
+  Open(testdoc::Numbered(3), "two.qdv");
   Ext(scan::F10);
   Check([&] { EXPECT_EQ(Trim(MessageText()), "No link pending"); });
   input.Key(key::Enter);

@@ -1,0 +1,189 @@
+// Paging and one-line scrolling on the link screen through a document of
+// 1,000,000 records, driven through the headless backend: records read
+// from disk per 1000 records shown, time per key, and peak memory, which
+// must not grow with the document (the same run on a 50,000-record document
+// first gives the baseline). The link files live in a fresh folder under
+// /tmp and are deleted afterwards.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "document/link_record.h"
+#include "document/page_cache.h"
+#include "document/page_state.h"
+#include "maker/link_screen.h"
+#include "platform/exit_chain.h"
+#include "platform/console.h"
+#include "platform/input.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
+#include "platform/heap.h"
+#include "platform/scan_codes.h"
+#include "ui/screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Numbered lines, one link every 7th line, written in blocks.
+void MakeDocument(const std::string& path, int32_t records) {
+  std::ofstream out(path, std::ios::binary);
+  std::string block;
+  for (int32_t n = 1; n <= records; ++n) {
+    LineRecord r = BlankRecord();
+    const int len = std::snprintf(reinterpret_cast<char*>(r.text + 1), 79,
+                                  "line %d of the benchmark document", n);
+    r.length = static_cast<uint8_t>(len + 1);
+    if (n % 7 == 0) {
+      r.Slot(1).SetTarget(1 + (n * 13) % records);
+      r.Slot(1).startColumn = 2;
+      r.Slot(1).linkLength = 4;
+    }
+    block.append(reinterpret_cast<const char*>(&r), sizeof r);
+    if (block.size() >= (1 << 20)) {
+      out.write(block.data(), block.size());
+      block.clear();
+    }
+  }
+  out.write(block.data(), block.size());
+}
+
+long PeakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+struct Result {
+  int64_t keys = 0;
+  int64_t recordsShown = 0;
+  int64_t recordsRead = 0;
+  double seconds = 0;
+};
+
+// Keys made as the link screen asks for them, so that a run of a million
+// keys holds no script in memory: the file menu's Link File command with
+// the name, Down to row 24 when scrolling, the measured keys, then F8.
+class BenchInput : public InputBackend {
+ public:
+  BenchInput(std::string menuKeys, int leadDowns, uint8_t scanCode, int keys)
+      : menuKeys_(std::move(menuKeys)), leadDowns_(leadDowns), scan_(scanCode), keys_(keys) {}
+
+  void Present() override {}
+  void Sleep(int) override {}
+  void FlushInput() override {}
+  bool MouseReporting() override { return false; }
+  void Wait(int) override {
+    if (menuAt_ < menuKeys_.size()) {
+      PushKey(static_cast<uint8_t>(menuKeys_[menuAt_++]));
+    } else if (leadDowns_ > 0) {
+      --leadDowns_;
+      PushExtendedKey(scan::Down);
+    } else if (pressed_ < keys_) {
+      if (pressed_++ == 0) {
+        readBefore_ = CacheStats().recordsRead;
+        start_ = Clock::now();
+      }
+      PushExtendedKey(scan_);
+    } else if (!finished_) {
+      finished_ = true;
+      seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+      recordsRead = CacheStats().recordsRead - readBefore_;
+      PushExtendedKey(scan::F8);
+    } else {
+      throw std::runtime_error("the link screen asked for a key after F8");
+    }
+  }
+
+  double seconds = 0;
+  int64_t recordsRead = 0;
+
+ private:
+  std::string menuKeys_;
+  size_t menuAt_ = 0;
+  int leadDowns_;
+  uint8_t scan_;
+  int keys_, pressed_ = 0;
+  bool finished_ = false;
+  int64_t readBefore_ = 0;
+  Clock::time_point start_;
+};
+
+// Opens the document, presses the key `keys` times and leaves with F8.
+// Each key brings `shownPerKey` new records onto the page.
+Result Drive(const std::string& name, uint8_t scanCode, int keys, int shownPerKey,
+             int leadDowns) {
+  BenchInput input("2" + name + "\r", leadDowns, scanCode, keys);
+  SetInputBackend(&input);
+  ResetVideo();
+  ResetConsole();
+  ResetKeyboard();
+  ResetMouseDriver();
+  ReleaseHeap(0);
+  Page() = PageState{};
+  TakeScreenSaveBuffer();
+  MakerState state;
+  RunLinkScreen(state);
+  SetInputBackend(nullptr);
+  Result r;
+  r.keys = keys;
+  r.recordsShown = int64_t(keys) * shownPerKey;
+  r.seconds = input.seconds;
+  r.recordsRead = input.recordsRead;
+  if (state.topRecord + 21 < int64_t(keys) * shownPerKey)
+    std::printf("(the page stopped early at record %d)\n", state.topRecord);
+  return r;
+}
+
+void Report(const char* what, int32_t records, const Result& r) {
+  std::printf("%-10s %8d records: %6lld keys, %7.0f records read per 1000 shown, %7.2f us/key, "
+              "peak %ld kB\n",
+              what, records, static_cast<long long>(r.keys),
+              1000.0 * double(r.recordsRead) / double(r.recordsShown),
+              1e6 * r.seconds / double(r.keys), PeakKb());
+}
+
+void ThrowOnHalt(int code) { throw HaltCalled{code}; }
+
+}  // namespace
+
+int main() {
+  SetHaltHandler(ThrowOnHalt);
+  char tmpl[] = "/tmp/quendal-paging-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string small = dir + "/small.qdv", large = dir + "/large.qdv";
+  constexpr int32_t kSmall = 50000, kLarge = 1000000;
+  MakeDocument(small, kSmall);
+  MakeDocument(large, kLarge);
+  int status = 0;
+  try {
+    const long base = PeakKb();
+    // Through the whole document: page by page from the start to the last
+    // page, and line by line from the first page until the last record is
+    // on row 24.
+    Report("PgDn", kSmall, Drive(small, scan::PgDn, (kSmall - 1) / 22, 22, 0));
+    Report("Down", kSmall, Drive(small, scan::Down, kSmall - 22, 1, 21));
+    const long afterSmall = PeakKb();
+    Report("PgDn", kLarge, Drive(large, scan::PgDn, (kLarge - 1) / 22, 22, 0));
+    Report("Down", kLarge, Drive(large, scan::Down, kLarge - 22, 1, 21));
+    const long afterLarge = PeakKb();
+    std::printf("peak memory: %ld kB before, %ld kB after %d records, %ld kB after %d records "
+                "(growth with the document: %ld kB)\n",
+                base, afterSmall, kSmall, afterLarge, kLarge, afterLarge - afterSmall);
+    std::printf("PgDn reads its window of 300 records afresh on every page (22 shown);\n"
+                "scrolling reads one window per 278 lines.\n");
+  } catch (const HaltCalled& h) {
+    std::printf("the link screen ended the program (code %d)\n", h.code);
+    status = 1;
+  }
+  std::filesystem::remove_all(dir);
+  return status;
+}

@@ -1,0 +1,82 @@
+// CountRecords and LoadCacheWindow: window placement for a page being
+// scrolled line by line, the end of the file, and the fatal failures.
+#include <string>
+
+#include "document/page_cache.h"
+#include "document/page_state.h"
+#include "page_test_documents.h"
+#include "platform/heap.h"
+#include "platform/scan_codes.h"
+#include "support/test_support.h"
+
+namespace {
+
+class PageCacheTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    Page().PageCache = static_cast<LineRecord*>(HeapTake(40000));
+    dir.Write("doc.qdv", testdoc::Bytes(testdoc::Numbered(1000)));
+  }
+  TempDir dir;
+  bool failed = false, atEnd = false;
+};
+
+// A full page scrolled down one line whose new last line left the window:
+// the next window holds the whole page, also after the first crossing.
+TEST_F(PageCacheTest, ScrolledPageGetsAWindowHoldingItsLastLine) {
+  Page().linesOnPage = 22;
+  struct Case {
+    int32_t window, top, first;
+  } cases[] = {{1, 280, 279}, {279, 558, 557}, {557, 836, 835}, {CacheInvalid, 700, 601}};
+  for (const Case& c : cases) {
+    int32_t cacheFirst = c.window, cacheCount = 0;
+    LoadCacheWindow(cacheFirst, c.top, cacheCount, failed, atEnd, "doc.qdv");
+    EXPECT_EQ(cacheFirst, c.first) << c.top;
+    EXPECT_LE(cacheFirst, c.top);
+    EXPECT_GE(cacheFirst + cacheCount - 1, std::min(c.top + 21, 1000)) << c.top;
+    EXPECT_EQ(Page().loadedFirst, cacheFirst);
+    EXPECT_EQ(Page().loadedCount, cacheCount);
+    EXPECT_EQ(std::string(Page().PageCache[0].Text().substr(1)),
+              "line " + std::to_string(cacheFirst));
+  }
+}
+
+TEST_F(PageCacheTest, WindowPastTheEndKeepsTheLoadedOne) {
+  Page().linesOnPage = 1;
+  int32_t cacheFirst = CacheInvalid, cacheCount = 0;
+  LoadCacheWindow(cacheFirst, 901, cacheCount, failed, atEnd, "doc.qdv");
+  ASSERT_FALSE(atEnd);
+  EXPECT_EQ(cacheFirst, 901);
+  EXPECT_EQ(cacheCount, 100);
+  cacheFirst = CacheInvalid;
+  LoadCacheWindow(cacheFirst, 1300, cacheCount, failed, atEnd, "doc.qdv");
+  EXPECT_TRUE(atEnd);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(cacheFirst, 901);
+  EXPECT_EQ(cacheCount, 100);
+}
+
+TEST_F(PageCacheTest, CountAndFailures) {
+  CountRecords("doc.qdv");
+  EXPECT_EQ(Page().recordCount, 1000);
+  // A file that cannot be opened: the message, and the count stays.
+  input.Key(key::Enter);
+  CountRecords("none.qdv");
+  EXPECT_EQ(Page().recordCount, 1000);
+  EXPECT_TRUE(input.Done());
+
+  int32_t cacheFirst = CacheInvalid, cacheCount = 0;
+  std::string shown;
+  input.Then([&] { shown = RowText(11, 27, 44); }).Key(key::Enter);
+  try {
+    LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "none.qdv");
+    ADD_FAILURE() << "the program went on";
+  } catch (const HaltCalled& h) {
+    EXPECT_EQ(h.code, 0);
+  }
+  EXPECT_EQ(shown, "error loading file");
+  EXPECT_TRUE(failed);
+}
+
+}  // namespace
