@@ -1,0 +1,52 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "document/page_state.h"
+#include "platform/exit_chain.h"
+#include "platform/heap.h"
+#include "ui/screen.h"
+
+namespace {
+void ThrowHalt(int code) { throw HaltCalled{code}; }
+}  // namespace
+
+void ResetForFuzz(HeadlessInput& input) {
+  ResetPlatformForTest(input);
+  SetHaltHandler(ThrowHalt);
+  SetExitProc(nullptr);
+  ReleaseHeap(0);
+  Colours() = ColourScheme{};
+  Mouse() = MouseState{};
+  Page() = PageState{};
+}
+
+const std::string& FuzzFolder() {
+  static std::string folder = [] {
+    char tmpl[] = "/tmp/quendal-fuzz-XXXXXX";
+    std::string f = mkdtemp(tmpl);
+    if (chdir(f.c_str()) != 0) __builtin_abort();
+    return f;
+  }();
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(folder, ec))
+    std::filesystem::remove_all(e.path(), ec);
+  if (chdir(folder.c_str()) != 0) __builtin_abort();
+  return folder;
+}
+
+void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(data),
+                                              static_cast<std::streamsize>(size));
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}

@@ -1,0 +1,29 @@
+// What every fuzz target shares: a fresh headless platform per input, Halt
+// turned into an exception, and a scratch folder made current.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/headless.h"
+
+// Resets page, console, keyboard, mouse, shared state and heap; installs
+// input as the backend; makes Halt throw HaltCalled.
+void ResetForFuzz(HeadlessInput& input);
+
+// A scratch folder for the process, made current on first use and emptied
+// on every call.
+const std::string& FuzzFolder();
+
+// Writes bytes into name inside the scratch folder.
+void WriteFile(const std::string& name, const uint8_t* data, size_t size);
+std::string ReadFile(const std::string& name);
+
+// Traps the conditions a fuzz target checks: prints and aborts.
+#define FUZZ_CHECK(cond)                                                     \
+  do {                                                                      \
+    if (!(cond)) {                                                          \
+      __builtin_printf("check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+      __builtin_abort();                                                    \
+    }                                                                       \
+  } while (0)
