@@ -13,6 +13,7 @@
 #include "platform/terminal.h"
 
 #include <curses.h>
+#include <term.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -95,7 +96,7 @@ void OnResizeSignal(int sig) {
   WakeWait();
 }
 
-void OnCrash(int sig) {
+[[maybe_unused]] void OnCrash(int sig) {
   if (gActive) {
     ssize_t n = write(STDOUT_FILENO, gEmergencyBytes, gEmergencyLength);
     (void)n;
@@ -363,6 +364,17 @@ class TerminalBackend : public InputBackend {
 
 TerminalBackend gBackend;
 
+// Whether the terminal description exists. Asked before newterm, which
+// does not give back what it took for a name it could not find.
+bool Described(const char* name) {
+  int err = 0;
+  if (setupterm(name, STDOUT_FILENO, &err) != OK) return false;
+  TERMINAL* probe = cur_term;
+  set_curterm(nullptr);
+  del_curterm(probe);
+  return true;
+}
+
 // The terminal description: TERM, else a common one, with a word on
 // standard error when TERM could not be used.
 SCREEN* OpenScreen() {
@@ -379,6 +391,7 @@ SCREEN* OpenScreen() {
       else
         std::fprintf(stderr, "%s: TERM is not set; trying %s\n", ProgramName(), names[i].c_str());
     }
+    if (!Described(names[i].c_str())) continue;
     if (SCREEN* s = newterm(names[i].c_str(), stdout, stdin)) return s;
   }
   return nullptr;

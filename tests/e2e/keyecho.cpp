@@ -3,8 +3,16 @@
 // then shows the DOS codes of every key that arrives on row 12, and of a
 // left click (made into a key by the message input routine) with an "M".
 // 'c' flips one cell (row 20, column 5) and nothing else, so that the cost
-// of a one-cell change can be measured; 'q' ends through Halt(0).
+// of a one-cell change can be measured; 's' hands the terminal over for a
+// moment, as a child program gets it; 'q' ends through Halt(0). The
+// abnormal ends: '$' calls exit(3) past the exit chain, '!' throws an
+// exception nobody catches, '%' crashes.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "platform/console.h"
@@ -71,6 +79,18 @@ int main() {
     const uint8_t k = MessageInput();
     const bool fromMouse = Mouse().KeyFromMouse;
     if (!fromMouse && k == 'q') Halt(0);
+    if (!fromMouse && k == '$') std::exit(3);
+    if (!fromMouse && k == '!') throw std::runtime_error("keyecho: thrown on request");
+    if (!fromMouse && k == '%') std::raise(SIGSEGV);
+    if (!fromMouse && k == 's') {
+      SuspendTerminal();
+      std::printf("shell mode\n");
+      std::fflush(stdout);
+      usleep(300 * 1000);
+      ResumeTerminal();
+      --n;
+      continue;
+    }
     if (!fromMouse && k == 'c') {
       SetCell(20, 5, GetCellChar(20, 5) == 'A' ? 'B' : 'A', 0x0F);
       --n;

@@ -175,6 +175,45 @@ TEST_F(KeyechoTest, NormalEndRestoresTheTerminal) {
   EXPECT_NE(p->ScreenText().find("keyecho ended"), std::string::npos) << p->ScreenText();
 }
 
+TEST_F(KeyechoTest, TerminalHandedOverAndTakenBackIsRedrawn) {
+  Start();
+  const std::size_t before = p->Output().size();
+  p->Send("s");
+  ASSERT_TRUE(p->WaitUntil([&] { return !p->AltScreen(); }));
+  EXPECT_EQ(p->MouseMode(), VTERM_PROP_MOUSE_NONE);
+  ASSERT_TRUE(p->WaitUntil([&] { return p->AltScreen(); }));
+  EXPECT_TRUE(p->WaitForText("keyecho:", 3000, 1)) << p->ScreenText();
+  EXPECT_EQ(p->CellAt(5, 2).glyph, U'╔');
+  EXPECT_EQ(p->MouseMode(), VTERM_PROP_MOUSE_MOVE);
+  EXPECT_NE(p->Output().find("shell mode", before), std::string::npos);
+  EXPECT_TRUE(Expect(xterm::F2, "00 3C"));
+}
+
+struct AbnormalEnd {
+  const char* name;
+  const char* key;
+  int status;
+};
+void PrintTo(const AbnormalEnd& e, std::ostream* os) { *os << e.name; }
+
+class AbnormalEndTest : public KeyechoTest, public ::testing::WithParamInterface<AbnormalEnd> {};
+
+TEST_P(AbnormalEndTest, TerminalIsRestoredAnyway) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (GetParam().status == 128 + SIGSEGV) GTEST_SKIP() << "the sanitizer takes crashes itself";
+#endif
+  Start();
+  p->Send(GetParam().key);
+  EXPECT_EQ(p->WaitExit(), GetParam().status);
+  EXPECT_TRUE(p->TerminalRestored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, AbnormalEndTest,
+                         ::testing::Values(AbnormalEnd{"ExitPastTheChain", "$", 3},
+                                           AbnormalEnd{"UncaughtException", "!", 128 + SIGABRT},
+                                           AbnormalEnd{"Crash", "%", 128 + SIGSEGV}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class SignalEndTest : public KeyechoTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalEndTest, EndsThroughTheExitChainAndRestoresTheTerminal) {
@@ -229,7 +268,7 @@ TEST_P(TermVariableTest, UnsetOrUnknownTermStillWorks) {
   Start(o);
   EXPECT_TRUE(Expect(xterm::F1, "00 3B"));
   p->Send("q");
-  EXPECT_EQ(p->WaitExit(), 0);
+  EXPECT_EQ(p->WaitExit(), 0) << p->ScreenText();
   EXPECT_TRUE(p->TerminalRestored());
   EXPECT_NE(p->Output().find("trying xterm-256color"), std::string::npos)
       << "no word on the fallback";
