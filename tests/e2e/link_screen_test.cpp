@@ -1,0 +1,149 @@
+// The link screen end to end: the real quendal in a pseudo-terminal opens
+// a document through the file menu's Link File command; a link is marked
+// with Ctrl-Right, made pending with F5, closed a page further on with
+// F10, followed with Enter, gone back along with Escape and deleted with
+// F3. The link file is checked byte for byte after each step.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pty_harness.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Folder {
+ public:
+  Folder() {
+    char tmpl[] = "/tmp/quendal-e2e-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A 100-byte record as the maker writes it: kind 1, the length, the lead
+// cell 0 and the text, then three 6-byte slots (target little-endian,
+// start column, length).
+struct Slot {
+  int32_t target = 0;
+  int start = 0, length = 0;
+};
+std::string Record(const std::string& text, Slot slot1 = {}) {
+  std::string r(100, '\0');
+  r[0] = 1;
+  r[1] = static_cast<char>(text.size() + 1);
+  std::memcpy(&r[3], text.data(), text.size());
+  const uint32_t t = static_cast<uint32_t>(slot1.target);
+  for (int i = 0; i < 4; ++i) r[82 + i] = static_cast<char>((t >> (8 * i)) & 0xFF);
+  r[86] = static_cast<char>(slot1.start);
+  r[87] = static_cast<char>(slot1.length);
+  return r;
+}
+
+bool SelectedColours(const PtyProgram& p, int row, int from, int to) {
+  for (int c = from; c <= to; ++c) {
+    const PtyProgram::Cell cell = p.CellAt(row, c);
+    if (cell.DosBackground() != 7 || cell.DosForeground() != 0) return false;
+  }
+  return true;
+}
+
+TEST(LinkScreenE2eTest, MakeFollowGoBackAndDeleteALink) {
+  Folder dir;
+  std::filesystem::copy_file(QUENDAL_HELP_FILE, dir.path() + "/dorvask.hlp");
+  const std::string file = dir.path() + "/doc.qdv";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int n = 1; n <= 100; ++n) out << Record("line " + std::to_string(n));
+  }
+  const std::string original = ReadAll(file);
+
+  auto o = ProgramOptions(QUENDAL_BIN, dir.path());
+  o.env.push_back({"QUENDAL_PRINTER", dir.path() + "/printer"});
+  PtyProgram p(o);
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
+
+  // The document, through the Link File command.
+  p.Send("2");
+  ASSERT_TRUE(p.WaitForText("Link File to load")) << p.ScreenText();
+  p.Send("doc.qdv");
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("line 1", 5000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitForText("Tab/Enter=activate", 5000, 25)) << p.ScreenText();
+  EXPECT_TRUE(p.RowText(24).find("line 22") != std::string::npos) << p.ScreenText();
+
+  // Mark columns 5-8 of line 3 and make it pending: nothing written yet.
+  p.Send(xterm::Down);
+  p.Send(xterm::Down);
+  for (int i = 0; i < 4; ++i) p.Send(xterm::Right);
+  for (int i = 0; i < 3; ++i) p.Send(xterm::CtrlRight);
+  p.Send(xterm::F5);
+  ASSERT_TRUE(p.WaitForText(" Link Pending ", 5000, 2)) << p.ScreenText();
+  EXPECT_EQ(p.CellAt(5, 5).DosForeground(), 14);  // yellow marks
+  EXPECT_EQ(p.CellAt(5, 8).DosForeground(), 14);
+  EXPECT_EQ(ReadAll(file), original);
+
+  // One page on, F10: the link leads to record 23, and the screen is back
+  // on the page of the marked text with the new link selected.
+  p.Send(xterm::PgDn);
+  ASSERT_TRUE(p.WaitForText("line 23", 5000, 3)) << p.ScreenText();
+  p.Send(xterm::F10);
+  ASSERT_TRUE(p.WaitForText("line 1", 5000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitUntil([&] { return SelectedColours(p, 5, 5, 8); })) << p.ScreenText();
+  EXPECT_EQ(p.RowText(2).find("Link Pending"), std::string::npos);
+  std::string expected = original;
+  expected.replace(200, 100, Record("line 3", {23, 5, 4}));
+  EXPECT_EQ(ReadAll(file), expected);
+
+  // Enter follows it; following changes nothing in the file.
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("line 23", 5000, 3)) << p.ScreenText();
+  EXPECT_EQ(ReadAll(file), expected);
+
+  // Escape goes back with the link selected again.
+  p.Send(xterm::Esc);
+  ASSERT_TRUE(p.WaitForText("line 1", 5000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitUntil([&] { return SelectedColours(p, 5, 5, 8); })) << p.ScreenText();
+  EXPECT_EQ(ReadAll(file), expected);
+
+  // F3 and Y delete it: the target becomes 0, start and length stay.
+  p.Send(xterm::F3);
+  ASSERT_TRUE(p.WaitForText("<Y>es    <N>o", 5000, 13)) << p.ScreenText();
+  p.Send("y");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.ScreenText().find("<Y>es") == std::string::npos; }));
+  ASSERT_TRUE(p.WaitUntil([&] { return !SelectedColours(p, 5, 5, 8); })) << p.ScreenText();
+  expected.replace(200, 100, Record("line 3", {0, 5, 4}));
+  EXPECT_TRUE(p.WaitUntil([&] { return ReadAll(file) == expected; }));
+
+  // F8 leaves for the file menu; Quit ends the program.
+  p.Send(xterm::F8);
+  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
+  p.Send("5");
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(p.TerminalRestored());
+  EXPECT_EQ(ReadAll(file), expected);
+}
+
+}  // namespace
