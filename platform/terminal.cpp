@@ -185,6 +185,15 @@ void CheckEndSignal() {
   }
 }
 
+// Nothing will ever be read again: the program ends as on SIGHUP. When it
+// is already ending (an exit procedure waits for a key), the wait can never
+// be answered, so the process ends at once rather than spin.
+void TerminalGone() {
+  gEndSignal = SIGHUP;
+  if (gEnding) std::exit(0);
+  CheckEndSignal();
+}
+
 void DrainWakePipe() {
   char buf[64];
   while (read(gWakePipe[0], buf, sizeof buf) > 0) {
@@ -257,19 +266,13 @@ class TerminalBackend : public InputBackend {
       const int r = poll(fds, 2, wait);
       if (r > 0 && fds[1].revents) DrainWakePipe();
       CheckEndSignal();
-      if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        // The terminal is gone: nothing will ever be read again.
-        gEndSignal = SIGHUP;
-        CheckEndSignal();
-      }
+      if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) TerminalGone();
       if (Drain()) return;
       if (r > 0 && (fds[0].revents & POLLIN)) {
         // Readable but nothing read: at the end of the input.
         int pending = 0;
-        if (ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0 && ++emptyReads >= 3) {
-          gEndSignal = SIGHUP;
-          CheckEndSignal();
-        }
+        if (ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0 && ++emptyReads >= 3)
+          TerminalGone();
       } else {
         emptyReads = 0;
       }
