@@ -105,18 +105,10 @@ void OnResizeSignal(int sig) {
   raise(sig);  // the handler was reset: the default action follows
 }
 
-void AppendCapability(std::string& out, const char* name) {
-  char* s = tigetstr(name);
-  if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
-}
-
 void PrepareEmergencyBytes() {
   std::string bytes;
   if (gMouse) bytes += std::string(kMotionOff) + "\033[?1006l\033[?1000l";
-  AppendCapability(bytes, "sgr0");
-  AppendCapability(bytes, "cnorm");
-  AppendCapability(bytes, "rmcup");
-  AppendCapability(bytes, "rmkx");
+  for (const char* cap : {"sgr0", "cnorm", "rmcup", "rmkx"}) bytes += TerminalCapability(cap);
   bytes += "\r\n";
   gEmergencyLength = std::min(bytes.size(), sizeof gEmergencyBytes);
   std::memcpy(gEmergencyBytes, bytes.data(), gEmergencyLength);
@@ -130,9 +122,6 @@ void InstallHandler(int sig, void (*handler)(int), int flags, struct sigaction* 
   sigaction(sig, &sa, old);
 }
 
-// Gives the terminal back. printPage: the exit chain's end, where the lines
-// the program left on its page (its credit line) are printed on the
-// restored terminal, as they stayed on the screen of a DOS program.
 void WriteRaw(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -150,6 +139,9 @@ void LeaveProgramMode() {
   endwin();
 }
 
+// Gives the terminal back. printPage: the exit chain's end, where the lines
+// the program left on its page (its credit line) are printed on the
+// restored terminal, as they stayed on the screen of a DOS program.
 void Restore(bool printPage) {
   if (!gActive) return;
   gActive = 0;

@@ -149,11 +149,6 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
-std::string Cap(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return WithoutPadding(s);
-}
 
 std::string Param(const std::string& cap, int a) {
   if (cap.empty()) return {};
@@ -168,20 +163,26 @@ std::string Param(const std::string& cap, int a, int b) {
 }
 }  // namespace
 
+std::string TerminalCapability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(s);
+}
+
 bool PageRenderer::Start(bool utf8) {
   utf8_ = utf8;
-  caps_.cup = Cap("cup");
-  caps_.setaf = Cap("setaf");
-  caps_.setab = Cap("setab");
-  caps_.sgr0 = Cap("sgr0");
-  caps_.bold = Cap("bold");
-  caps_.blink = Cap("blink");
-  caps_.rev = Cap("rev");
-  caps_.civis = Cap("civis");
-  caps_.cnorm = Cap("cnorm");
-  caps_.smacs = Cap("smacs");
-  caps_.rmacs = Cap("rmacs");
-  caps_.clear = Cap("clear");
+  caps_.cup = TerminalCapability("cup");
+  caps_.setaf = TerminalCapability("setaf");
+  caps_.setab = TerminalCapability("setab");
+  caps_.sgr0 = TerminalCapability("sgr0");
+  caps_.bold = TerminalCapability("bold");
+  caps_.blink = TerminalCapability("blink");
+  caps_.rev = TerminalCapability("rev");
+  caps_.civis = TerminalCapability("civis");
+  caps_.cnorm = TerminalCapability("cnorm");
+  caps_.smacs = TerminalCapability("smacs");
+  caps_.rmacs = TerminalCapability("rmacs");
+  caps_.clear = TerminalCapability("clear");
   caps_.am = tigetflag("am") > 0;
   caps_.xenl = tigetflag("xenl") > 0;
   if (caps_.cup.empty()) return false;

@@ -39,6 +39,10 @@ struct NarrowGlyph {
 };
 NarrowGlyph NarrowGlyphOf(uint8_t byte);
 
+// A string capability of the running terminal's description, without its
+// delays; empty when the terminal has none.
+std::string TerminalCapability(const char* name);
+
 // The page text a program leaves behind at its end, as the lines to print
 // on the restored terminal: rows 1 to the last non-blank row at or above
 // the cursor row, trailing blanks dropped; UTF-8 or ASCII stand-ins.
