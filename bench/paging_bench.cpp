@@ -178,7 +178,7 @@ int main() {
     std::printf("peak memory: %ld kB before, %ld kB after %d records, %ld kB after %d records "
                 "(growth with the document: %ld kB)\n",
                 base, afterSmall, kSmall, afterLarge, kLarge, afterLarge - afterSmall);
-    std::printf("PgDn reads its window of 300 records afresh on every page (22 shown);\n"
+    std::printf("PgDn forgets its window on every page but reads only the records not in memory;\n"
                 "scrolling reads one window per 278 lines.\n");
   } catch (const HaltCalled& h) {
     std::printf("the link screen ended the program (code %d)\n", h.code);

@@ -33,7 +33,14 @@ int WriteRecord(std::string_view name, int32_t n, const LineRecord& record) {
   return WriteRecords(name, n, &record, 1);
 }
 
+namespace {
+uint64_t gRecordWrites = 0;
+}
+
+uint64_t RecordWrites() { return gRecordWrites; }
+
 int WriteRecords(std::string_view name, int32_t first, const LineRecord* records, int32_t count) {
+  ++gRecordWrites;
   DosFile f;
   if (int r = FileOpen(f, name, FileMode::ReadWrite, kRecordSize)) return r;
   int r = FileSeek(f, int64_t(first) - 1);

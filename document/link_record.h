@@ -100,3 +100,6 @@ int ReadRecords(std::string_view name, int32_t first, int32_t count, LineRecord*
 int WriteRecord(std::string_view name, int32_t n, const LineRecord& record);
 // Writes count records in place starting at record number first.
 int WriteRecords(std::string_view name, int32_t first, const LineRecord* records, int32_t count);
+// How many record writes the program has made: a copy of records read
+// before the latest write may no longer match the file.
+uint64_t RecordWrites();

@@ -6,10 +6,12 @@
 #include "document/page_cache.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/page_state.h"
 #include "platform/exit_chain.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -74,12 +76,30 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
 
   failed = false;
   atEnd = false;
+  // Page-down forgets the window on purpose. The records of the window last
+  // read are still in memory, unchanged by any write since: a window asked
+  // for again is not read again, and a window further on keeps the part it
+  // shares with the last one and reads only the rest.
+  int32_t kept = 0;
+  const bool inStep = page.loadedCount > 0 && cacheCount == page.loadedCount && !page.cacheDirty &&
+                      page.loadedInto == HeapSerial(page.PageCache) &&
+                      page.loadedName == fileName && page.loadedAtWrite == RecordWrites();
+  if (inStep && cacheFirst == page.loadedFirst) {
+    CacheStats().reuses += 1;
+    return;
+  }
+  const int32_t loadedEnd = page.loadedFirst + page.loadedCount;  // one past the last
+  if (inStep && cacheFirst > page.loadedFirst && cacheFirst < loadedEnd) {
+    kept = loadedEnd - cacheFirst;
+    std::memmove(page.PageCache, page.PageCache + (cacheFirst - page.loadedFirst),
+                 sizeof(LineRecord) * kept);
+  }
   DosFile f;
   if (FileOpen(f, fileName, FileMode::Read, kRecordSize) != 0) {
     failed = true;
     FatalFileError("error loading file");
   }
-  if (FileSeek(f, int64_t(cacheFirst) - 1) != 0) {
+  if (FileSeek(f, int64_t(cacheFirst) - 1 + kept) != 0) {
     FileClose(f);
     failed = true;
     FatalFileError("could not access file");
@@ -90,19 +110,19 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     failed = true;
     FatalFileError("could not access file");
   }
-  if (int64_t(cacheFirst) - 1 >= size) {
+  if (kept == 0 && int64_t(cacheFirst) - 1 >= size) {
     FileClose(f);
     atEnd = true;
     if (forward) cacheFirst = page.loadedFirst;
     return;
   }
   int64_t done = 0;
-  if (FileRead(f, page.PageCache, kWindowStep, done) != 0) {
+  if (FileRead(f, page.PageCache + kept, kWindowStep - kept, done) != 0) {
     failed = true;
     FileClose(f);
     FatalFileError("could not read file");
   }
-  cacheCount = static_cast<int32_t>(done);
+  cacheCount = kept + static_cast<int32_t>(done);
   page.loadedFirst = cacheFirst;
   CacheStats().loads += 1;
   CacheStats().recordsRead += done;
@@ -111,4 +131,7 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     FatalFileError("could not read file");
   }
   page.loadedCount = cacheCount;
+  page.loadedName = fileName;
+  page.loadedInto = HeapSerial(page.PageCache);
+  page.loadedAtWrite = RecordWrites();
 }

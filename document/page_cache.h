@@ -27,5 +27,6 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
 struct PageCacheStats {
   int64_t loads = 0;        // block reads
   int64_t recordsRead = 0;  // records they brought in
+  int64_t reuses = 0;       // windows asked for again and still in memory
 };
 PageCacheStats& CacheStats();

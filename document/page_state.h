@@ -3,6 +3,7 @@
 // them live in page_cache.cpp and page_display.cpp.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "document/link_record.h"
 
@@ -25,6 +26,11 @@ struct PageState {
   LineRecord* ScreenPage = nullptr;  // 22 records, heap block
   int32_t loadedFirst = 0;
   int32_t loadedCount = 0;
+  // What the last load read, so that a window asked for again while it is
+  // still in memory and in step with the file is not read a second time.
+  std::string loadedName;
+  uint64_t loadedInto = 0;  // heap serial of the PageCache block read into
+  uint64_t loadedAtWrite = 0;  // RecordWrites() at that load
   int32_t recordCount = 0;
   bool cacheDirty = false;
   bool editorOn = false;

@@ -9,10 +9,15 @@
 #include "platform/exit_chain.h"
 
 namespace {
-std::vector<std::unique_ptr<unsigned char[]>>& Blocks() {
-  static std::vector<std::unique_ptr<unsigned char[]>> blocks;
+struct Block {
+  std::unique_ptr<unsigned char[]> bytes;
+  uint64_t serial;
+};
+std::vector<Block>& Blocks() {
+  static std::vector<Block> blocks;
   return blocks;
 }
+uint64_t gNextSerial = 1;
 }  // namespace
 
 HeapMark MarkHeap() { return Blocks().size(); }
@@ -23,7 +28,7 @@ void* HeapTake(std::size_t bytes) {
     std::fprintf(stderr, "Not enough memory\n");
     Halt(1);
   }
-  Blocks().emplace_back(p);
+  Blocks().push_back({std::unique_ptr<unsigned char[]>(p), gNextSerial++});
   return p;
 }
 
@@ -34,8 +39,10 @@ void ReleaseHeap(HeapMark mark) {
 
 std::size_t HeapBlocksInUse() { return Blocks().size(); }
 
-bool HeapHolds(const void* p) {
+bool HeapHolds(const void* p) { return HeapSerial(p) != 0; }
+
+uint64_t HeapSerial(const void* p) {
   for (auto& b : Blocks())
-    if (b.get() == p) return true;
-  return false;
+    if (b.bytes.get() == p) return b.serial;
+  return 0;
 }

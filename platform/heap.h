@@ -2,6 +2,7 @@
 // together by going back to a mark, as the program's buffers are.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 using HeapMark = std::size_t;
 
@@ -12,3 +13,7 @@ void ReleaseHeap(HeapMark mark);
 std::size_t HeapBlocksInUse();
 // Whether p is a block still held (not released by going back to a mark).
 bool HeapHolds(const void* p);
+// A number given to each block when it is taken, never given again: a block
+// released and a later one at the same address have different serials.
+// 0 when p is not held.
+uint64_t HeapSerial(const void* p);

@@ -12,6 +12,7 @@ namespace {
 ColourScheme gColours;
 MouseState gMouse;
 uint8_t* gSaveBuffer = nullptr;
+uint64_t gSaveSerial = 0;
 }  // namespace
 
 ColourScheme& Colours() { return gColours; }
@@ -42,12 +43,16 @@ void DrawBox(uint8_t borderColour, uint8_t background, uint8_t left, uint8_t top
 
 void SetTextCursorVisible(bool visible) { SetHardwareCursorVisible(visible); }
 
-void TakeScreenSaveBuffer() { gSaveBuffer = static_cast<uint8_t*>(HeapTake(kScreenBytes)); }
+void TakeScreenSaveBuffer() {
+  gSaveBuffer = static_cast<uint8_t*>(HeapTake(kScreenBytes));
+  gSaveSerial = HeapSerial(gSaveBuffer);
+}
 
 uint8_t* ScreenSaveBuffer() {
   // The buffer goes with the heap when a program run releases everything;
   // a caller that saves before the fresh one is taken still gets one.
-  if (!gSaveBuffer || !HeapHolds(gSaveBuffer)) TakeScreenSaveBuffer();
+  // (A block at the same address taken since is another block.)
+  if (!gSaveBuffer || HeapSerial(gSaveBuffer) != gSaveSerial) TakeScreenSaveBuffer();
   return gSaveBuffer;
 }
 

@@ -79,4 +79,41 @@ TEST_F(PageCacheTest, CountAndFailures) {
   EXPECT_TRUE(failed);
 }
 
+// Paging forward forgets the window each time; what is still in memory is
+// not read again, and a write to the file makes the next load read it all.
+TEST_F(PageCacheTest, RecordsStillInMemoryAreNotReadAgain) {
+  Page().linesOnPage = 1;
+  CacheStats() = {};
+  int32_t cacheFirst = CacheInvalid, cacheCount = 0;
+  LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv");
+  EXPECT_EQ(CacheStats().recordsRead, 300);
+  cacheFirst = CacheInvalid;
+  LoadCacheWindow(cacheFirst, 23, cacheCount, failed, atEnd, "doc.qdv");  // same window
+  EXPECT_EQ(cacheFirst, 1);
+  EXPECT_EQ(CacheStats().recordsRead, 300);
+  cacheFirst = CacheInvalid;
+  LoadCacheWindow(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");  // 23-322
+  EXPECT_EQ(cacheFirst, 23);
+  EXPECT_EQ(cacheCount, 300);
+  EXPECT_EQ(CacheStats().recordsRead, 322);  // only 301-322 came from the file
+  for (int i : {0, 277, 278, 299})
+    EXPECT_EQ(std::string(Page().PageCache[i].Text().substr(1)), "line " + std::to_string(23 + i));
+
+  // A record written since the load: the same window is read afresh.
+  LineRecord changed = testdoc::Line("changed");
+  ASSERT_EQ(WriteRecord("doc.qdv", 30, changed), 0);
+  cacheFirst = CacheInvalid;
+  LoadCacheWindow(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");
+  EXPECT_EQ(CacheStats().recordsRead, 622);
+  EXPECT_EQ(std::string(Page().PageCache[30 - 23].Text().substr(1)), "changed");
+
+  // A fresh buffer (the heap released and taken again) holds nothing.
+  ReleaseHeap(0);
+  Page().PageCache = static_cast<LineRecord*>(HeapTake(40000));
+  cacheFirst = CacheInvalid;
+  LoadCacheWindow(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");
+  EXPECT_EQ(CacheStats().recordsRead, 922);
+  EXPECT_EQ(std::string(Page().PageCache[0].Text().substr(1)), "line 23");
+}
+
 }  // namespace
