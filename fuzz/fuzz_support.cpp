@@ -6,24 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "document/page_state.h"
-#include "platform/exit_chain.h"
-#include "platform/heap.h"
-#include "ui/screen.h"
+#include "support/program_reset.h"
 
-namespace {
-void ThrowHalt(int code) { throw HaltCalled{code}; }
-}  // namespace
-
-void ResetForFuzz(HeadlessInput& input) {
-  ResetPlatformForTest(input);
-  SetHaltHandler(ThrowHalt);
-  SetExitProc(nullptr);
-  ReleaseHeap(0);
-  Colours() = ColourScheme{};
-  Mouse() = MouseState{};
-  Page() = PageState{};
-}
+void ResetForFuzz(HeadlessInput& input) { ResetProgramState(input); }
 
 const std::string& FuzzFolder() {
   static std::string folder = [] {

@@ -15,29 +15,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class Folder {
- public:
-  Folder() {
-    char tmpl[] = "/tmp/quendal-e2e-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // The link file of these lines: one reused record, so text bytes past a
 // line's length keep what the lines before left there.
 std::string LinkFileOf(const std::vector<std::string>& lines) {

@@ -19,29 +19,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class Folder {
- public:
-  Folder() {
-    char tmpl[] = "/tmp/quendal-e2e-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // A 100-byte record as the maker writes it: kind 1, the length, the lead
 // cell 0 and the text, then three 6-byte slots (target little-endian,
 // start column, length).

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -344,4 +345,21 @@ long PtyProgram::CpuTicks() const {
     if (i == 15) stime = std::stol(f);
   }
   return utime + stime;
+}
+
+Folder::Folder() {
+  char tmpl[] = "/tmp/quendal-e2e-XXXXXX";
+  path_ = mkdtemp(tmpl);
+}
+
+Folder::~Folder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }

@@ -62,6 +62,22 @@ inline std::string MouseClick(int row, int col, int button = 0) {
 }
 }  // namespace xterm
 
+// A fresh folder for one test, removed afterwards.
+class Folder {
+ public:
+  Folder();
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The whole content of a file ("" when it cannot be read).
+std::string ReadAll(const std::string& path);
+
 class PtyProgram {
  public:
   struct Options {

@@ -15,35 +15,11 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string StoredField(const std::string& help, int field) {
   const size_t at = 19 * 2000 + field * 80;
   if (help.size() < at + 80) return "<short file>";
   return help.substr(at + 1, static_cast<uint8_t>(help[at]));
 }
-
-// A fresh folder for one test, removed afterwards.
-class Folder {
- public:
-  Folder() {
-    char tmpl[] = "/tmp/quendal-e2e-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class StartUpE2eTest : public ::testing::Test {
  protected:

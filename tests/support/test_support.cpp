@@ -7,24 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "document/page_state.h"
+#include "support/program_reset.h"
 #include "platform/heap.h"
 #include "platform/video.h"
 #include "ui/screen.h"
 
-namespace {
-void ThrowHalt(int code) { throw HaltCalled{code}; }
-}  // namespace
-
-void PlatformTest::SetUp() {
-  ResetPlatformForTest(input);
-  SetHaltHandler(ThrowHalt);
-  SetExitProc(nullptr);
-  ReleaseHeap(0);
-  Colours() = ColourScheme{};
-  Mouse() = MouseState{};
-  Page() = PageState{};
-}
+void PlatformTest::SetUp() { ResetProgramState(input); }
 
 void PlatformTest::TearDown() { SetInputBackend(nullptr); }
 

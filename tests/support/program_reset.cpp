@@ -1,0 +1,20 @@
+#include "support/program_reset.h"
+
+#include "document/page_state.h"
+#include "platform/exit_chain.h"
+#include "platform/heap.h"
+#include "ui/screen.h"
+
+namespace {
+void ThrowHalt(int code) { throw HaltCalled{code}; }
+}  // namespace
+
+void ResetProgramState(HeadlessInput& input) {
+  ResetPlatformForTest(input);
+  SetHaltHandler(ThrowHalt);
+  SetExitProc(nullptr);
+  ReleaseHeap(0);
+  Colours() = ColourScheme{};
+  Mouse() = MouseState{};
+  Page() = PageState{};
+}
