@@ -20,6 +20,26 @@
 #include "ui/screen.h"
 
 namespace {
+
+// Extended keys that end editing of a line in edit mode, and the exit code
+// each one hands the editor.
+struct EditExit {
+  uint8_t scan;
+  uint8_t code;
+};
+constexpr EditExit kEditExits[] = {
+    {scan::F2, lineexit::F2},         {scan::Up, lineexit::Up},
+    {scan::PgDn, lineexit::PgDn},     {scan::PgUp, lineexit::PgUp},
+    {scan::AltN, lineexit::AltN},     {scan::AltY, lineexit::AltY},
+    {scan::CtrlPgUp, lineexit::CtrlPgUp}, {scan::CtrlPgDn, lineexit::CtrlPgDn},
+    {scan::Down, lineexit::Down},
+};
+
+const uint8_t* EditExitFor(uint8_t sc) {
+  for (const EditExit& e : kEditExits)
+    if (e.scan == sc) return &e.code;
+  return nullptr;
+}
 bool gInsertMode = true;
 std::string gCarryOver;
 uint8_t gEditorButtons = 0;
@@ -271,14 +291,13 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
 
     if (k == 0) {
       const uint8_t sc = NextScanCode(keyFromMouse);
-      switch (sc) {
+      const uint8_t* editExit = f.edit ? EditExitFor(sc) : nullptr;
+      if (editExit) finish(*editExit);
+      else switch (sc) {
         case scan::F1:
           HelpViewer(helpTopic);
           EraseMouseCursor();
           SetTextCursorVisible(true);
-          break;
-        case scan::F2:
-          if (f.edit) finish(lineexit::F2);
           break;
         case scan::F8:
           if (!f.edit) {
@@ -286,31 +305,8 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
             finish(lineexit::Accept);
           }
           break;
-        case scan::Up:
-          if (f.edit) finish(lineexit::Up);
-          break;
-        case scan::PgDn:
-          if (f.edit) finish(lineexit::PgDn);
-          break;
-        case scan::PgUp:
-          if (f.edit) finish(lineexit::PgUp);
-          break;
-        case scan::AltN:
-          if (f.edit) finish(lineexit::AltN);
-          break;
-        case scan::AltY:
-          if (f.edit) finish(lineexit::AltY);
-          break;
-        case scan::CtrlPgUp:
-          if (f.edit) finish(lineexit::CtrlPgUp);
-          break;
-        case scan::CtrlPgDn:
-          if (f.edit) finish(lineexit::CtrlPgDn);
-          break;
         case scan::Down:
-          if (f.edit) {
-            finish(lineexit::Down);
-          } else if (PickerTopic(helpTopic)) {
+          if (PickerTopic(helpTopic)) {
             std::string name;
             FilePicker(helpTopic, name);
             if (!name.empty()) {

@@ -32,6 +32,7 @@ class LineInputTest : public PlatformTest {
     r.cursor = cursor;
     return r;
   }
+  TempDir dir;  // no help file here, wherever the tests are started
 };
 
 TEST_F(LineInputTest, PromptKeysFromTable) {
