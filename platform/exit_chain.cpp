@@ -3,19 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace {
 ExitProc gExitProc = nullptr;
 void (*gHaltHandler)(int) = nullptr;
-std::vector<std::string> gAfterExit;
 }  // namespace
 
 ExitProc CurrentExitProc() { return gExitProc; }
 void SetExitProc(ExitProc proc) { gExitProc = proc; }
-
-void PrintAfterExit(const char* line) { gAfterExit.emplace_back(line); }
 
 void SetHaltHandler(void (*handler)(int)) { gHaltHandler = handler; }
 
@@ -27,8 +22,6 @@ void Halt(int code) {
     gExitProc = nullptr;
     p();
   }
-  for (const std::string& line : gAfterExit) std::printf("%s\n", line.c_str());
-  gAfterExit.clear();
   std::fflush(stdout);
   if (gHaltHandler) gHaltHandler(code);
   std::exit(code);

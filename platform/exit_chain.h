@@ -18,11 +18,6 @@ void SetExitProc(ExitProc proc);
 // handler(code) must not return normally (tests throw HaltCalled).
 void SetHaltHandler(void (*handler)(int code));
 
-// A line for the real terminal once it has been given back (the credit line
-// of the exit procedure): the page itself vanishes with the program's
-// screen, so Halt prints these on standard output after the chain has run.
-void PrintAfterExit(const char* line);
-
 struct HaltCalled {
   int code;
 };
