@@ -5,6 +5,7 @@
 #include "maker/startup.h"
 
 #include "document/page_state.h"
+#include "maker/file_menu.h"
 #include "maker/follow.h"
 #include "maker/settings.h"
 #include "platform/console.h"
@@ -48,6 +49,7 @@ void StartUp(int argc, char** argv, MakerState& state) {
 
   InsertMode() = true;
   Page().editorOn = false;
+  FileMenuLastChoice() = 1;
 
   TakeScreenSaveBuffer();
   gLinkScreenMark = MarkHeap();

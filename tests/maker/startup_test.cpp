@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/page_state.h"
+#include "maker/file_menu.h"
 #include "maker/follow.h"
 #include "maker/settings.h"
 #include "platform/console.h"
@@ -197,6 +198,7 @@ TEST_F(StartUpTest, InitialStateScreenAndHeapMarks) {
   Page().editorOn = true;
   Page().cacheDirty = true;
   History().count = 12;
+  FileMenuLastChoice() = 4;
   state.executeRequested = true;
   HeapTake(16);
   const HeapMark mark = MarkHeap();
@@ -209,6 +211,7 @@ TEST_F(StartUpTest, InitialStateScreenAndHeapMarks) {
   EXPECT_FALSE(Page().editorOn);
   EXPECT_FALSE(Page().cacheDirty);
   EXPECT_EQ(History().count, 0);
+  EXPECT_EQ(FileMenuLastChoice(), 1);
   EXPECT_FALSE(state.executeRequested);
   EXPECT_EQ(StartAttribute(), 0x2C);
   EXPECT_EQ(StartHeapMark(), mark);
