@@ -44,6 +44,7 @@ TEST_F(LineInputTest, PromptKeysFromTable) {
     std::vector<uint8_t> keys;  // 0 is followed by a scan code
     std::string expected;
     uint8_t code;
+    uint8_t topic = 8;
   };
   const uint8_t E = 0;
   const std::vector<Case> cases = {
@@ -68,12 +69,20 @@ TEST_F(LineInputTest, PromptKeysFromTable) {
       {"F1 shows help and input goes on", "ab", 50, true, {E, scan::F1, 13, 'x', 13}, "x", 13},
       {"Tab is ignored in a prompt", "ab", 50, true, {9, 13}, "ab", 13},
       {"Ins toggles to overwrite", "abc", 50, true, {E, scan::Right, E, scan::Ins, 'X', 13}, "aXc", 13},
+      {"keys that end only an edited line are ignored", "ab", 50, true,
+       {E, scan::F2, E, scan::Up, E, scan::PgDn, E, scan::PgUp, E, scan::AltN, E, scan::AltY,
+        E, scan::CtrlPgUp, E, scan::CtrlPgDn, E, scan::AltD, E, scan::AltC, 10, 13},
+       "ab", 13},
+      // Escape in the file list closes it without a name; the field goes on.
+      {"Down opens the file list for a file prompt", "ab", 50, true, {E, scan::Down, 27, 'x', 13},
+       "x", 13, 2},
+      {"Down is ignored in the blank file prompt", "ab", 50, true, {E, scan::Down, 13}, "ab", 13, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     for (uint8_t k : c.keys) input.Key(k);
-    Result r = Prompt(c.given, c.maxLength, c.insert);
+    Result r = Prompt(c.given, c.maxLength, c.insert, c.topic);
     EXPECT_EQ(r.text, c.expected);
     EXPECT_EQ(r.code, c.code);
     EXPECT_TRUE(input.Done());
@@ -223,6 +232,10 @@ TEST_F(EditModeTest, KeysThatEndTheCall) {
       {{E, scan::CtrlPgDn}, 5, lineexit::CtrlPgDn, 5},
       {{E, scan::Home}, 5, lineexit::Home, 5},
       {{E, scan::End}, 5, lineexit::End, 5},
+      {{E, scan::AltD}, 5, lineexit::AltD, 5},
+      // LF is what a click on a page row gives: the click moved the cursor.
+      {{10}, 5, lineexit::Accept, 5},
+      {{E, scan::Right, 10}, 5, lineexit::Accept, 6},
       {{E, scan::Right}, 80, lineexit::Down, 1},
       {{9}, 75, lineexit::Down, 1},
       {{9, 9, E, scan::F2}, 60, lineexit::F2, 76},
