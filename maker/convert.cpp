@@ -276,6 +276,11 @@ struct Converter {
   }
 };
 
+// A name as the screen shows it: UTF-8 names in their code page 437 form.
+std::string ShownName(const std::string& name) {
+  return IsUtf8WithNonAscii(name) ? Utf8ToCp437(name) : name;
+}
+
 void ShowPleaseWait(const std::string& outputName) {
   EraseMouseCursor();
   Window(1, 12, 80, 25);
@@ -284,8 +289,7 @@ void ShowPleaseWait(const std::string& outputName) {
   ClrScr();
   Window(1, 1, 80, 25);
   GotoXY(15, 12);
-  const std::string shown = IsUtf8WithNonAscii(outputName) ? Utf8ToCp437(outputName) : outputName;
-  Write("Please Wait     Creating " + shown + " in current directory");
+  Write("Please Wait     Creating " + ShownName(outputName) + " in current directory");
   DrawMouseCursor();
   Backend().Present();
 }
@@ -346,7 +350,7 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
   bool exists = FileOpen(output, outputName, FileMode::Read, kRecordSize) == 0;
   if (exists) FileClose(output);
   exists = exists || FileExists(outputName);
-  if (exists && !YesNoPrompt(outputName + " Exists Overwrite?", 2)) return;
+  if (exists && !YesNoPrompt(ShownName(outputName) + " Exists Overwrite?", 2)) return;
 
   SetTextCursorVisible(false);
   if (FileCreate(output, outputName, kRecordSize) != 0) {

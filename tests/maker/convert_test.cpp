@@ -290,6 +290,27 @@ TEST_F(ConvertTest, OverwriteQuestion) {
   EXPECT_EQ(dir.Read("in.qdv"), LinkFileOf({"new", ""}));
 }
 
+// A UTF-8 name is asked about and announced in its code page 437 form, as
+// the screen shows every other text.
+TEST_F(ConvertTest, NonAsciiOutputNameIsShownInCodePage437) {
+  dir.Write("caf\xc3\xa9.txt", "new\r\n");
+  dir.Write("caf\xc3\xa9.qdv", "keep me");
+  AnswerQuestion('n');
+  std::string out;
+  bool done = true;
+  CheckTextFile("caf\xc3\xa9.txt", out, done);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(shown, std::vector<std::string>{"caf\x82.qdv Exists Overwrite?"});
+  EXPECT_EQ(dir.Read("caf\xc3\xa9.qdv"), "keep me");
+
+  input.Key('y');
+  CheckTextFile("caf\xc3\xa9.txt", out, done);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(input.Done());
+  EXPECT_EQ(RowText(12, 15, 68), "Please Wait     Creating caf\x82.qdv in current directory");
+  EXPECT_EQ(dir.Read("caf\xc3\xa9.qdv"), LinkFileOf({"new", ""}));
+}
+
 // A full disk: the file size limit makes a write fail part-way.
 TEST_F(ConvertTest, WriteFailureDeletesTheLinkFile) {
   std::string text;

@@ -198,6 +198,8 @@ TEST_F(FileMenuTest, TextFileFailureShowsTheMenuAgain) {
 TEST_F(FileMenuTest, LinkChecksTheNameAndTheFirstRecords) {
   dir.Write("bad7.qdv", Records(10, 2));
   dir.Write("bad100.qdv", Records(100, 1) + std::string("\x02", 1));
+  // The 100th record's kind byte lies past the 99 that are looked at.
+  dir.Write("bad100th.qdv", Records(99) + std::string("\x02", 1) + std::string(99, '\0'));
   dir.Write("empty.qdv.bak", "");
   dir.Write("Doc.qdv", Records(3));
   const struct {
@@ -209,6 +211,7 @@ TEST_F(FileMenuTest, LinkChecksTheNameAndTheFirstRecords) {
       {"missing.qdv", "Could not open file", nullptr},
       {"bad7.qdv", "Not a .qdv file", nullptr},
       {"bad100.qdv", nullptr, "bad100.qdv"},
+      {"bad100th.qdv", nullptr, "bad100th.qdv"},
       {"empty.qdv.bak", nullptr, "empty.qdv.bak"},
       {"   DOC.QDV ", nullptr, "doc.qdv"},
   };
