@@ -93,6 +93,16 @@ TEST_F(MenuListTest, DigitsChooseAtOnceAndFiveEndsTheProgram) {
     EXPECT_EQ(h.code, 0);
   }
   EXPECT_EQ(selection, 5);
+
+  // In a file list too, whatever its length.
+  input.Key('5');
+  selection = 1;
+  try {
+    MenuList(15, 30, 12, 3, ListItems(0), selection, 18);
+    ADD_FAILURE() << "5 did not end the program from the file list";
+  } catch (const HaltCalled& h) {
+    EXPECT_EQ(h.code, 0);
+  }
 }
 
 TEST_F(MenuListTest, FileMenuIgnoresEscapeRightClickAndLetters) {
