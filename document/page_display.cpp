@@ -102,12 +102,14 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
     LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
   }
 
-  const int32_t documentEnd = page.DocumentEnd(cacheCount);
   atEnd = false;
   page.linesOnPage = 0;
   for (int i = 1; i <= kPageLines; ++i) {
     page.linesOnPage = static_cast<uint8_t>(i);
     const int32_t n = topRecord + i - 1;
+    // Read at every line: a reload inside the fill comes after a write-back
+    // that may have changed the record count.
+    const int32_t documentEnd = page.DocumentEnd(cacheCount);
     if (page.editorOn && page.cacheDirty && n > documentEnd) {
       page.linesOnPage = static_cast<uint8_t>(i - 1);
       atEnd = true;

@@ -1,9 +1,12 @@
 // FollowLink, GoBack and the LinkHistory.
 //
-// A link whose target does not name a line of the document (past its end,
-// or a negative number other than the program mark) is not followed: the
+// A link whose target lies past the document's end is not followed: the
 // page, topRecord and the history stay as they were, so that the link
-// commands go on computing record numbers from the page on the screen.
+// commands go on computing record numbers from the page on the screen. A
+// target below 1 (other than the program mark, which Enter runs instead)
+// is followed as the specification has it: ShowPage raises it to record 1.
+// Going back to a page that no longer exists keeps the shown page current
+// in the same way and drops the entry.
 #include "maker/follow.h"
 
 #include <algorithm>
@@ -89,7 +92,12 @@ void FollowLink(MakerState& state, PageFlags& flags) {
   const int row = page.selected.row, slotNo = page.selected.slot;
   const LinkSlot slot = page.ScreenPage[row - 1].Slot(slotNo);
   const int32_t target = slot.Target();
-  if (target < 1 || target > page.DocumentEnd(state.cacheCount)) return;
+  if (slot.IsProgram() || target > page.DocumentEnd(state.cacheCount)) {
+    // Not followed. A click selects a link without drawing it and counts
+    // on the page being redrawn: draw the selection where it now is.
+    SelectLinkByIndex(LinkIndex(row, slotNo));
+    return;
+  }
   const int32_t leftTop = state.topRecord;
   const uint16_t leftCount = History().count;
   PushHistory(state.topRecord, LinkIndex(row, slotNo));
@@ -98,11 +106,12 @@ void FollowLink(MakerState& state, PageFlags& flags) {
   const std::string words = Normalise(ReadLinkText(row + 2, slot));
   DrawMouseCursor();
   ShowStatePage(state, flags);
-  if (flags.atEnd && state.topRecord != target) {
+  if (flags.atEnd && state.topRecord != std::max<int32_t>(target, 1)) {
     // The file has fewer records than it had when it was counted: the old
     // page is still on the screen and stays the current one.
     state.topRecord = leftTop;
     History().count = leftCount;
+    SelectLinkByIndex(LinkIndex(row, slotNo));
     return;
   }
   EraseMouseCursor();
@@ -115,9 +124,18 @@ void GoBack(MakerState& state, PageFlags& flags) {
   LinkHistory& h = History();
   if (h.count == 0) return;
   if (state.linkState == Marked) CancelMarking(state);
-  state.topRecord = HistoryPageTop(h.count);
+  const int32_t leftTop = state.topRecord;
+  const int32_t top = HistoryPageTop(h.count);
+  state.topRecord = top;
   state.cacheFirst = CacheInvalid;
   ShowStatePage(state, flags);
+  if (flags.atEnd && state.topRecord != std::max<int32_t>(top, 1)) {
+    // The page lies past the end now (lines deleted since): ShowPage drew
+    // nothing, and the page on the screen stays the current one.
+    state.topRecord = leftTop;
+    --h.count;
+    return;
+  }
   SelectLinkByIndex(HistoryLinkIndex(h.count));
   --h.count;
 }

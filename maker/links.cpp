@@ -43,6 +43,11 @@ LineRecord WritePendingSlot(const std::string& fileName, int32_t n) {
   return line;
 }
 
+// HighlightLinks writes cells and leaves the mouse cursor to its caller:
+// outside ShowPage the commands erase the mouse cursor around it, or a cell
+// recoloured under the block would get its old colour back when the mouse
+// cursor next moves.
+
 // Puts a record that was just written into the ScreenPage and, when it
 // lies inside the window, into the PageCache.
 void PutIntoPage(const MakerState& state, int row, const LineRecord& line) {
@@ -150,7 +155,9 @@ void CloseLink(MakerState& state, PageFlags& flags) {
   state.topRecord = p.pageTop;
   ShowStatePage(state, flags);
   if (p.row <= Page().linesOnPage) PutIntoPage(state, p.row, line);
+  EraseMouseCursor();
   HighlightLinks(state.topRecord);
+  DrawMouseCursor();
   SelectLinkByIndex(p.linkIndex);
   TextColor(15);
   ClearPendingNotice();
@@ -168,9 +175,11 @@ void MakeProgramButton(MakerState& state) {
   p.record.Slot(p.slot).SetTarget(kProgramTarget);
   state.linkState = Idle;
   const LineRecord line = WritePendingSlot(state.fileName, state.topRecord + p.row - 1);
+  EraseMouseCursor();
   HighlightLinks(state.topRecord);
   PutIntoPage(state, p.row, line);
   HighlightLinks(state.topRecord);
+  DrawMouseCursor();
   TextColor(15);
   SetTextCursorVisible(true);
 }
@@ -207,6 +216,8 @@ void DeleteLink(MakerState& state) {
   }
   if (WriteRecord(state.fileName, n, *toWrite) != 0) FatalFileError("error reading file");
   page.selected.pageTop = 0;
+  EraseMouseCursor();
   HighlightLinks(state.topRecord);
+  DrawMouseCursor();
   GotoXY(col, row);
 }

@@ -440,6 +440,45 @@ TEST_F(LinkScreenTest, EnterOnAProgramButtonEndsAMarking) {
   EXPECT_EQ(PageBytes(), before);
 }
 
+// The mouse cursor resting on cells that F3 and F4 recolour: once it moves
+// away the cells show their new colours, not the ones it covered.
+TEST_F(LinkScreenTest, RecolouringUnderTheMouseCursorKeepsTheNewColours) {
+  Mouse().MouseEnabled = true;
+  std::vector<LineRecord> doc = testdoc::Numbered(30);
+  doc[4] = Line("run editor now");
+  SetLink(doc[0], 1, 5, 2, 4);   // record 1, selected first
+  SetLink(doc[1], 1, 6, 10, 3);  // record 2, selected after F3
+  Open(doc);
+  int64_t clock = 0;
+  auto moveTo = [&](int row, int col) {
+    input.MoveTo(row, col);
+    clock += 1000;
+    input.At(clock).Then([=] {
+      EXPECT_EQ(Mouse().MouseRow, row);
+      EXPECT_EQ(Mouse().MouseColumn, col);
+    });
+  };
+  moveTo(4, 11);
+  Ext(scan::F3).Keys("y");
+  moveTo(15, 40);
+  Check([] {
+    EXPECT_EQ(Page().selected.row, 2);
+    EXPECT_EQ(RowAttrs(4, 10, 12), std::vector<uint8_t>(3, SelectedLinkAttribute));
+  });
+  // F3 again leaves the page without links; then a program button made
+  // under the mouse cursor.
+  Ext(scan::F3).Keys("y");
+  moveTo(7, 8);
+  Ext(scan::Down, 4).Ext(scan::Right, 5).Ext(scan::CtrlRight, 5);
+  Ext(scan::F4).Keys("y");
+  moveTo(15, 40);
+  Check([] {
+    EXPECT_EQ(Page().selected.row, 5);
+    EXPECT_EQ(RowAttrs(7, 6, 11), std::vector<uint8_t>(6, SelectedProgramLinkAttribute));
+  });
+  Run();
+}
+
 class FollowTest : public LinkScreenTest {
  protected:
   // Record 1 carries a link on "Chapter Two" to record 23.
@@ -537,8 +576,8 @@ TEST_F(FollowTest, PendingLinkSurvivesFollowingAndClosesOnThePageReached) {
   EXPECT_EQ(state.topRecord, 1);
 }
 
-TEST_F(FollowTest, TargetsThatNameNoLineAreNotFollowed) {
-  for (int32_t target : {61, 5000, -2, INT32_MIN}) {
+TEST_F(FollowTest, TargetsPastTheEndAreNotFollowed) {
+  for (int32_t target : {61, 5000, INT32_MAX}) {
     SCOPED_TRACE(target);
     ResetPlatformForTest(input);
     state = MakerState{};
@@ -558,6 +597,88 @@ TEST_F(FollowTest, TargetsThatNameNoLineAreNotFollowed) {
     Run();
     EXPECT_EQ(File(), testdoc::Bytes(doc));
   }
+}
+
+// A click on a link whose target is past the end selects it without
+// following it: the screen shows that link selected, the one F3 deletes.
+TEST_F(FollowTest, ClickedLinkThatIsNotFollowedIsDrawnSelected) {
+  Mouse().MouseEnabled = true;
+  std::vector<LineRecord> doc = Doc();
+  doc[4] = Line("nowhere at all");
+  SetLink(doc[4], 1, 900, 2, 7);  // record 5, row 7
+  Open(doc);
+  input.Click(7, 4);
+  input.At(1000).Then([&] {
+    EXPECT_EQ(state.topRecord, 1);
+    EXPECT_EQ(History().count, 0);
+    EXPECT_EQ(Page().selected.row, 5);
+    EXPECT_EQ(RowAttrs(3, 6, 16), std::vector<uint8_t>(11, LinkAttribute));
+  });
+  input.MoveTo(20, 40);
+  input.At(2000).Then([&] {
+    EXPECT_EQ(RowAttrs(7, 2, 8), std::vector<uint8_t>(7, SelectedLinkAttribute));
+  });
+  Ext(scan::F3).Keys("y");
+  Run();
+  std::vector<LineRecord> after = doc;
+  after[4].Slot(1).SetTarget(0);
+  EXPECT_EQ(File(), testdoc::Bytes(after));
+}
+
+// A target below 1 that is not the program mark, which a maker never
+// writes: ShowPage raises it to record 1, so the link leads to the first
+// page and Escape comes back.
+TEST_F(FollowTest, TargetsBelowOneLeadToTheFirstPage) {
+  for (int32_t target : {-2, INT32_MIN}) {
+    SCOPED_TRACE(target);
+    ResetPlatformForTest(input);
+    state = MakerState{};
+    std::vector<LineRecord> doc = testdoc::Numbered(60);
+    doc[22] = Line("line one");  // record 23, first row of the second page
+    SetLink(doc[22], 1, target, 7, 3);
+    Open(doc);
+    Ext(scan::PgDn);
+    input.Key(key::Enter);
+    Check([&] {
+      EXPECT_EQ(state.topRecord, 1);
+      EXPECT_EQ(History().count, 1);
+      EXPECT_EQ(Shown(3), "line 1");
+      // The link's word "one" does not occur on the first page.
+      for (int r = 3; r <= 24; ++r)
+        for (uint8_t a : RowAttrs(r)) EXPECT_NE(a, FoundAttribute());
+    });
+    input.Key(key::Esc);
+    Check([&] {
+      EXPECT_EQ(state.topRecord, 23);
+      EXPECT_EQ(History().count, 0);
+      EXPECT_EQ(RowAttrs(3, 7, 9), std::vector<uint8_t>(3, SelectedLinkAttribute));
+    });
+    Run();
+    EXPECT_EQ(File(), testdoc::Bytes(doc));
+  }
+}
+
+// A history entry whose page lies past the end (as lines deleted in the
+// editor can leave it): Escape drops it and the shown page stays current.
+TEST_F(FollowTest, GoingBackToAPageThatIsGoneKeepsTheShownPage) {
+  Open(Doc());
+  input.Key(key::Enter);  // to record 23
+  std::vector<uint8_t> before;
+  Check([&] {
+    PushHistory(500, LinkIndex(1, 1));
+    before = PageBytes();
+  });
+  input.Key(key::Esc);
+  Check([&] {
+    EXPECT_EQ(state.topRecord, 23);
+    EXPECT_EQ(History().count, 1);
+    EXPECT_EQ(PageBytes(), before);
+    EXPECT_EQ(Shown(3), "line 23");
+  });
+  input.Key(key::Esc);  // the entry before it still goes back
+  Run();
+  EXPECT_EQ(state.topRecord, 1);
+  EXPECT_EQ(History().count, 0);
 }
 
 // Records a maker never writes are shown, tabbed through and followed
