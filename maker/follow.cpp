@@ -4,7 +4,7 @@
 // page, topRecord and the history stay as they were, so that the link
 // commands go on computing record numbers from the page on the screen. A
 // target below 1 (other than the program mark, which Enter runs instead)
-// is followed as the specification has it: ShowPage raises it to record 1.
+// is followed: ShowPage raises it to record 1.
 // Going back to a page that no longer exists keeps the shown page current
 // in the same way and drops the entry.
 #include "maker/follow.h"
