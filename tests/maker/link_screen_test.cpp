@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
+#include "support/golden.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
 
@@ -282,6 +283,24 @@ TEST_F(LinkScreenTest, LinkClosedThreePagesLater) {
   EXPECT_EQ(RowAttrs(5, 5, 8), std::vector<uint8_t>(4, SelectedLinkAttribute));
   EXPECT_EQ(RowText(2, 1, 20), std::string(20, char(0xC4)));
   EXPECT_EQ(WhereY(), 3);
+}
+
+// The whole screen kept as a golden: frame rows, a page with links, a
+// program button and a page-break line, the first link selected, and a
+// link pending with its marked words.
+TEST_F(LinkScreenTest, ScreenWithLinksAndAPendingLink) {
+  std::vector<LineRecord> doc = testdoc::Numbered(30);
+  doc[1] = testdoc::Line("See chapter two or run the listing");
+  SetLink(doc[1], 1, 23, 6, 11);      // "chapter two"
+  SetLink(doc[1], 2, kProgramTarget, 29, 7);  // "listing"
+  doc[4] = testdoc::PageBreak();
+  Open(doc);
+  Check([] { EXPECT_GOLDEN_SCREEN("link_screen"); });
+  Ext(scan::Down, 5);
+  Ext(scan::CtrlRight, 3);
+  Ext(scan::F5);
+  Check([] { EXPECT_GOLDEN_SCREEN("link_screen_pending"); });
+  Run();
 }
 
 TEST_F(LinkScreenTest, LinkToItsOwnPageAndFreedSlotFirst) {
