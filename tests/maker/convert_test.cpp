@@ -333,19 +333,6 @@ TEST_F(ConvertTest, WriteFailureDeletesTheLinkFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/big.qdv"));
 }
 
-// Permission faults need a user the file system holds to them: a child
-// process drops to nobody and reports the message it saw as its exit code.
-int AsNobody(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
-
 TEST_F(ConvertTest, PermissionFaults) {
   chmod(dir.path().c_str(), 0777);
   dir.Write("secret.txt", "hidden\r\n");

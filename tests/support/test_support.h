@@ -2,6 +2,7 @@
 // attribute readers, temporary folders, and Halt turned into an exception.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,8 @@ class TempDir {
  private:
   std::string path_, old_;
 };
+
+// Runs body in a child process as the user nobody, so that file permissions
+// hold even when the tests run as root; the child's exit code is body's
+// result (90: could not become nobody, 99: the child did not exit).
+int AsNobody(const std::function<int()>& body);

@@ -27,20 +27,6 @@ std::string Cwd() {
   return d;
 }
 
-// Runs body in a child process as the user nobody (permissions hold for
-// it, not for root); the child's exit code is body's result.
-int AsNobody(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
-
 class FilePickerTest : public PlatformTest {
  protected:
   TempDir dir;
