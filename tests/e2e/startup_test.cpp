@@ -41,6 +41,11 @@ class StartUpE2eTest : public ::testing::Test {
   // Ends it with SIGTERM and checks the terminal it leaves.
   void End(PtyProgram& p) {
     p.Kill(SIGTERM);
+    CheckEnded(p);
+  }
+  // The program has ended, or is ending, with code 0: the terminal is given
+  // back with the credit line on it once.
+  void CheckEnded(PtyProgram& p) {
     EXPECT_EQ(p.WaitExit(), 0);
     EXPECT_TRUE(p.TerminalRestored());
     p.Pump(100);
@@ -88,6 +93,12 @@ TEST_F(StartUpE2eTest, MouseWordsAreStoredAndTheMouseCursorFollowsThem) {
   auto again = Run({});
   EXPECT_NE(again->ScreenText().find("\xE2\x96\x88"), std::string::npos) << again->ScreenText();
   End(*again);
+}
+
+TEST_F(StartUpE2eTest, QuitInTheFileMenuEndsWithTheCreditLine) {
+  auto p = Run({});
+  p->Send("5");
+  CheckEnded(*p);
 }
 
 TEST_F(StartUpE2eTest, AnyOtherWordChangesNothing) {
