@@ -69,6 +69,15 @@ int OpenFlags(FileMode mode) {
   }
 }
 
+FileCallHook g_hook = nullptr;
+int64_t g_callCounts[10] = {};
+
+// 0, or the error the failure switch wants this call to fail with.
+int Injected(FileCall call) {
+  if (!g_hook) return 0;
+  return g_hook(call, ++g_callCounts[static_cast<int>(call)]);
+}
+
 struct DirList {
   std::vector<SearchRec> entries;
   size_t next = 0;
@@ -102,6 +111,11 @@ int NextEntry(SearchRec& s) {
   return 0;
 }
 }  // namespace
+
+void SetFileCallHook(FileCallHook hook) {
+  g_hook = hook;
+  for (auto& n : g_callCounts) n = 0;
+}
 
 std::string ResolveDosName(std::string_view name) {
   std::string path = Slashes(name);
@@ -137,6 +151,7 @@ std::string ResolveDosName(std::string_view name) {
 }
 
 int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
+  if (int e = Injected(FileCall::Open)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::FileNotFound;
   struct stat st;
@@ -149,6 +164,7 @@ int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
 }
 
 int FileCreate(DosFile& f, std::string_view name, int recordSize) {
+  if (int e = Injected(FileCall::Create)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::PathNotFound;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -159,6 +175,7 @@ int FileCreate(DosFile& f, std::string_view name, int recordSize) {
 }
 
 int FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
+  if (int e = Injected(FileCall::Create)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::PathNotFound;
   struct stat st;
@@ -174,6 +191,7 @@ int FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
 }
 
 int FileSeek(DosFile& f, int64_t record) {
+  if (int e = Injected(FileCall::Seek)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (record < 0) return doserr::ReadFault;
   if (lseek(f.fd, static_cast<off_t>(record) * f.recordSize, SEEK_SET) < 0) return FromErrno(errno);
@@ -197,6 +215,7 @@ int FileSizeRecords(DosFile& f, int64_t& records) {
 }
 
 int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
+  if (int e = Injected(FileCall::Read)) { done = 0; return e; }
   done = 0;
   if (f.fd < 0) return doserr::NotOpen;
   const int64_t want = count * f.recordSize;
@@ -219,6 +238,7 @@ int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
 }
 
 int FileWrite(DosFile& f, const void* buffer, int64_t count) {
+  if (int e = Injected(FileCall::Write)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   const int64_t want = count * f.recordSize;
   int64_t put = 0;
@@ -236,6 +256,7 @@ int FileWrite(DosFile& f, const void* buffer, int64_t count) {
 }
 
 int FileTruncate(DosFile& f) {
+  if (int e = Injected(FileCall::Truncate)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   off_t p = lseek(f.fd, 0, SEEK_CUR);
   if (p < 0 || ftruncate(f.fd, p) != 0) return FromErrno(errno);
@@ -243,12 +264,19 @@ int FileTruncate(DosFile& f) {
 }
 
 int FileFlush(DosFile& f) {
+  if (int e = Injected(FileCall::Flush)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) return doserr::WriteFault;
   return 0;
 }
 
 int FileClose(DosFile& f) {
+  if (int e = Injected(FileCall::Close)) {
+    // A failed close still gives the handle up, as close(2) does.
+    if (f.fd >= 0) close(f.fd);
+    f.fd = -1;
+    return e;
+  }
   if (f.fd < 0) return doserr::NotOpen;
   int r = close(f.fd);
   f.fd = -1;
@@ -256,6 +284,7 @@ int FileClose(DosFile& f) {
 }
 
 int FileDelete(std::string_view name) {
+  if (int e = Injected(FileCall::Delete)) { return e; }
   std::string path = ResolveDosName(name);
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return FromErrno(errno);
@@ -265,6 +294,7 @@ int FileDelete(std::string_view name) {
 }
 
 int FileRename(std::string_view from, std::string_view to) {
+  if (int e = Injected(FileCall::Rename)) { return e; }
   std::string a = ResolveDosName(from), b = ResolveDosName(to);
   if (rename(a.c_str(), b.c_str()) != 0) return FromErrno(errno);
   return 0;

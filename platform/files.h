@@ -82,3 +82,12 @@ std::string ResolveDosName(std::string_view name);
 
 bool IsDirectory(std::string_view name);
 bool FileExists(std::string_view name);  // a file, not a directory
+
+// The failure switch, for tests: a hook asked before every file call, with the
+// call's kind and how many calls of that kind it makes since the hook was set
+// (from 1). It returns 0 to let the call go on, or the DOS error the call is
+// to fail with, as a full disk, a bad sector or a vanished file would. A hook
+// may also end the process there, to stand for a kill at that step.
+enum class FileCall : uint8_t { Open, Create, Read, Write, Seek, Truncate, Flush, Close, Delete, Rename };
+using FileCallHook = int (*)(FileCall call, int64_t n);
+void SetFileCallHook(FileCallHook hook);  // nullptr removes it

@@ -65,6 +65,34 @@ TEST(FilesTest, FullDiskIsAWriteError) {
   FileClose(f);
 }
 
+TEST(FilesTest, FailureSwitchFailsTheNamedCallOfItsKind) {
+  TempDir dir;
+  static FileCall seen[8];
+  static int count = 0;
+  count = 0;
+  SetFileCallHook([](FileCall call, int64_t n) -> int {
+    if (count < 8) seen[count++] = call;
+    return call == FileCall::Write && n == 2 ? doserr::WriteFault : 0;
+  });
+  DosFile f;
+  ASSERT_EQ(FileCreate(f, "a.txt", 1), 0);
+  EXPECT_EQ(FileWrite(f, "ab", 2), 0);
+  EXPECT_EQ(FileWrite(f, "cd", 2), doserr::WriteFault);  // the second write only
+  EXPECT_EQ(FileWrite(f, "ef", 2), 0);
+  EXPECT_EQ(FileClose(f), 0);
+  SetFileCallHook([](FileCall call, int64_t) -> int {
+    return call == FileCall::Close ? doserr::WriteFault : 0;
+  });
+  ASSERT_EQ(FileOpen(f, "a.txt", FileMode::Read, 1), 0);
+  EXPECT_EQ(FileClose(f), doserr::WriteFault);
+  EXPECT_EQ(f.fd, -1);  // a failed close still gives the handle up
+  SetFileCallHook(nullptr);
+  EXPECT_EQ(dir.Read("a.txt"), "abef");
+  ASSERT_GE(count, 4);
+  EXPECT_EQ(seen[0], FileCall::Create);
+  EXPECT_EQ(seen[3], FileCall::Write);
+}
+
 TEST(FilesTest, SearchFollowsDosAttributesAndMasks) {
   TempDir dir;
   dir.Write("b.QDV", "");

@@ -2,6 +2,7 @@
 
 #include "document/page_state.h"
 #include "platform/exit_chain.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "ui/screen.h"
 
@@ -13,6 +14,7 @@ void ResetProgramState(HeadlessInput& input) {
   ResetPlatformForTest(input);
   SetHaltHandler(ThrowHalt);
   SetExitProc(nullptr);
+  SetFileCallHook(nullptr);
   ReleaseHeap(0);
   Colours() = ColourScheme{};
   Mouse() = MouseState{};
