@@ -197,6 +197,20 @@ TEST_F(ViewingTest, ADocumentThatChangesSizeWhileShownNeverLeavesABrokenPage) {
   EXPECT_TRUE(input.Done());
 }
 
+TEST_F(ViewingTest, ADocumentInAFolderThatCannotBeWrittenIsRead) {
+  chmod("doc.qdv", 0444);
+  chmod(dir.path().c_str(), 0555);
+  const int r = AsNobody([this] {
+    bool followed = false;
+    input.Key(key::Enter).Then([&] { followed = RowText(3).find("line 30") != std::string::npos; });
+    input.Key(key::Esc).Ext(scan::F8);
+    Main();
+    return followed && input.Done() && dir.Read("doc.qdv") == bytes ? 0 : 1;
+  });
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(r, 0);
+}
+
 TEST(SplitProgramTextTest, ShellWordsProgramsAndArguments) {
   const char* shell = std::getenv("SHELL");
   const std::string theShell = shell && *shell ? shell : "/bin/sh";
