@@ -175,6 +175,18 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
+// A symbolic link's final target (a replacement keeps the link and replaces
+// the file it leads to); any other path as it is.
+std::string LinkTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string target = real;
+  free(real);
+  return target;
+}
+
 // A name no other file has yet, beside base: hidden, with a random part.
 std::string ReplacementName(const std::string& path, unsigned attempt) {
   static uint64_t counter = 0;
@@ -225,15 +237,8 @@ int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
   if (int e = Injected(FileCall::Create)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::PathNotFound;
+  path = LinkTarget(path);
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // A link is kept: the file it leads to is the one replaced.
-    char* real = realpath(path.c_str(), nullptr);
-    if (real) {
-      path = real;
-      free(real);
-    }
-  }
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::AccessDenied;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = ReplacementName(path, attempt);
@@ -253,15 +258,7 @@ int FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_v
   const int closed = FileClose(f);
   int e = flushed || closed ? doserr::WriteFault : 0;
   if (!e) {
-    std::string path = ResolveDosName(name);
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      if (char* real = realpath(path.c_str(), nullptr)) {
-        path = real;
-        free(real);
-      }
-    }
-    e = FileRename(tempName, path);
+    e = FileRename(tempName, LinkTarget(ResolveDosName(name)));
   }
   if (e) unlink(tempName.c_str());
   return e;

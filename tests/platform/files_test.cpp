@@ -2,12 +2,10 @@
 // work files that refuse links, and full paths.
 #include "platform/files.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 
 #include "support/test_support.h"
@@ -68,15 +66,8 @@ TEST(FilesTest, FullDiskIsAWriteError) {
   TempDir dir;
   DosFile f;
   ASSERT_EQ(FileCreate(f, "big", 1), 0);
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 2;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int r = FileWrite(f, "abc", 3);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  int r = 0;
+  WithFileSizeLimit(2, [&] { r = FileWrite(f, "abc", 3); });
   EXPECT_EQ(r, doserr::WriteFault);
   FileClose(f);
 }
