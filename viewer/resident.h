@@ -27,6 +27,8 @@ struct ResidentVars {
   uint8_t runMethod = 0;    // swap method bits for the next run
   uint16_t runResult = 0;   // SwapExec's result of the last run
   HeapMark heapMark = 0;    // recorded by the viewing logic
+
+  bool operator==(const ResidentVars&) const = default;
 };
 ResidentVars& Resident();
 

@@ -147,19 +147,8 @@ TEST_F(ResidentTest, ARunChangesNoResidentVariableButTheResult) {
     }
     ResidentVars expected = atReturn;
     expected.runResult = 0x0302;
-    EXPECT_EQ(v.var1, expected.var1);
-    EXPECT_EQ(v.var2, expected.var2);
-    EXPECT_EQ(v.var3, expected.var3);
-    EXPECT_EQ(v.var4, expected.var4);
-    EXPECT_EQ(v.var5, expected.var5);
-    EXPECT_EQ(v.programPath, expected.programPath);
-    EXPECT_EQ(v.arguments, expected.arguments);
-    EXPECT_EQ(v.viewerText, expected.viewerText);
-    EXPECT_EQ(v.var9, expected.var9);
-    EXPECT_EQ(v.RunRequest, expected.RunRequest);
-    EXPECT_EQ(v.runMethod, expected.runMethod);
-    EXPECT_EQ(v.heapMark, expected.heapMark);
-    EXPECT_EQ(v.runResult, expected.runResult);
+    EXPECT_TRUE(v == expected) << "a resident variable other than the result changed";
+    EXPECT_EQ(v.runResult, 0x0302);
     v.RunRequest = false;
   };
   SwapExecCall missing = [](const std::string&, const std::string&, const std::string&, uint8_t) {
