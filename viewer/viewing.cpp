@@ -1,7 +1,7 @@
 // The viewing logic: opening a document, the key loop of the reading
 // screen, and the hand-over of a program button to the resident part.
-// Paging, the arrows, Tab and Shift-Tab are the link screen's own commands
-// (RunMovingCommand); Enter and Escape are the maker's FollowLink and
+// Paging, the arrows, Tab, Shift-Tab, search and print are the link
+// screen's own commands (RunReadingCommand); Enter and Escape are the maker's FollowLink and
 // GoBack. Nothing here opens the document for writing.
 #include "viewer/viewing.h"
 
@@ -142,7 +142,7 @@ End ReadDocument(MakerState& s, PageFlags& flags, std::string& program, std::str
       HelpViewer(kViewerHelpTopic);
       SetTextCursorVisible(true);
     } else {
-      RunMovingCommand(s, flags, ext, code);
+      RunReadingCommand(s, flags, ext, code);
     }
   }
 }
