@@ -17,12 +17,12 @@ namespace {
 
 constexpr uint8_t kPrintHelpTopic = 1;
 
-// Ends the job after a failure, so that the next one starts on a fresh
-// stream; its own result adds nothing to the message already shown.
+// A job that failed is given up before its message, so that nothing of it
+// is printed later and the next one starts on a fresh stream.
 void GiveUp(DosFile& f, std::string_view message) {
+  PrinterCancelJob();
   MessageBox(message);
   FileClose(f);
-  PrinterEndJob();
 }
 
 }  // namespace
@@ -57,6 +57,11 @@ void PrintDocument(const std::string& fileName) {
       break;
     }
   }
-  if (PrinterWriteLine("\x0C") != 0 || PrinterEndJob() != 0) return GiveUp(f, "Printer error");
+  if (PrinterWriteLine("\x0C") != 0) return GiveUp(f, "Printer error");
+  if (PrinterEndJob() != 0) {
+    MessageBox("Printer error");
+    FileClose(f);
+    return;
+  }
   if (FileClose(f) != 0) MessageBox("could not access file");
 }

@@ -20,6 +20,9 @@
 namespace {
 PrinterStream gPrinter;
 
+PrinterFailHook gFailHook = nullptr;
+int64_t gWrites = 0;
+
 // How long one look at the printer waits before the keyboard is looked at.
 constexpr int kPollMs = 10;
 
@@ -65,6 +68,9 @@ bool StartCommand() {
     return false;
   }
   if (pid == 0) {
+    // A group of its own, so that cancelling a job stops whatever the
+    // command started too.
+    setpgid(0, 0);
     dup2(fds[0], 0);
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
@@ -75,6 +81,7 @@ bool StartCommand() {
     execl("/bin/sh", "sh", "-c", p.target.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  setpgid(pid, pid);  // as the child does: whichever runs first
   fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   p.fd = fds[1];
   p.unread = fds[0];
@@ -106,7 +113,7 @@ int FinishCommand() {
     poll(nullptr, 0, kPollMs);
     if (!given && KeyGivesUp()) {
       given = true;
-      kill(p.pid, SIGKILL);
+      kill(-p.pid, SIGKILL);
     }
   }
   int left = 0;
@@ -127,6 +134,8 @@ void OpenPrinterStream() {
   ClosePrinterStream();
   const char* env = std::getenv("QUENDAL_PRINTER");
   std::string name = env && *env ? env : kDefaultPrinter;
+  // A reader that went away must make the write fail, not end the program.
+  signal(SIGPIPE, SIG_IGN);
   gPrinter.pipe = name[0] == '|';
   gPrinter.target = gPrinter.pipe ? name.substr(1) : name;
   // Not blocking: a FIFO without a reader fails here instead of holding up
@@ -143,6 +152,7 @@ int PrinterWrite(std::string_view bytes) {
   PrinterStream& p = gPrinter;
   if (p.pipe && p.fd < 0 && !StartCommand()) return doserr::WriteFault;
   if (p.fd < 0) return doserr::WriteFault;
+  if (gFailHook && gFailHook(++gWrites)) return doserr::WriteFault;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(p.fd, bytes.data() + done, bytes.size() - done);
@@ -174,6 +184,18 @@ int PrinterEndJob() {
   if (!p.pipe) return p.fd < 0 ? doserr::WriteFault : 0;
   if (p.fd < 0) return 0;  // no job was started
   return FinishCommand();
+}
+
+void PrinterCancelJob() {
+  PrinterStream& p = gPrinter;
+  if (!p.pipe || p.fd < 0) return;
+  if (p.pid > 0) kill(-p.pid, SIGKILL);
+  FinishCommand();
+}
+
+void SetPrinterFailHook(PrinterFailHook hook) {
+  gFailHook = hook;
+  gWrites = 0;
 }
 
 void ClosePrinterStream() {

@@ -12,6 +12,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,15 @@ int PrinterWriteLine(std::string_view line);
 // ends, so printing calls this after its last form feed.
 int PrinterEndJob();
 
+// Gives up a job that failed: a pipe's command is stopped and nothing of
+// the job is printed; a path has nothing to undo.
+void PrinterCancelJob();
+
 // Closes the stream (also run at program end).
 void ClosePrinterStream();
+
+// The failure switch, for tests: asked before every write with its number
+// since the switch was set (from 1); true makes that write fail as a
+// printer fault would. nullptr removes it.
+using PrinterFailHook = bool (*)(int64_t write);
+void SetPrinterFailHook(PrinterFailHook hook);
