@@ -4,6 +4,7 @@
 #include "maker/search.h"
 
 #include <array>
+#include <cstring>
 
 #include "document/link_record.h"
 #include "document/page_cache.h"
@@ -21,8 +22,7 @@ constexpr uint8_t kSearchHelpTopic = 8;
 constexpr int kFieldColumn = 21, kFieldRow = 5;
 constexpr int kFoundRow = 13;
 
-// The fold of LowerCaseCopy, as a table so that the scan of a long document
-// costs one lookup per character.
+// The fold of LowerCaseCopy, as a table.
 constexpr std::array<uint8_t, 256> kFold = [] {
   std::array<uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -69,12 +69,29 @@ std::string& LastSearchText() {
 }
 
 int FindFolded(std::string_view line, std::string_view needle) {
-  if (needle.empty() || needle.size() > line.size()) return 0;
-  std::array<char, 256> folded;
-  const size_t n = line.size() < folded.size() ? line.size() : folded.size();
-  for (size_t i = 0; i < n; ++i) folded[i] = static_cast<char>(kFold[static_cast<uint8_t>(line[i])]);
-  const size_t at = std::string_view(folded.data(), n).find(needle);
-  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+  const size_t n = needle.size();
+  if (n == 0 || n > line.size()) return 0;
+  // Candidates are found with memchr on the first character in both cases;
+  // only they are compared in full, folded.
+  const char lower = needle[0];
+  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 32) : lower;
+  const char* const begin = line.data();
+  const char* const lastStart = begin + (line.size() - n);
+  for (const char* from = begin; from <= lastStart;) {
+    const size_t span = static_cast<size_t>(lastStart - from) + 1;
+    const char* a = static_cast<const char*>(std::memchr(from, lower, span));
+    // The other case only before the first hit of this one.
+    const size_t before = a ? static_cast<size_t>(a - from) : span;
+    const char* b =
+        upper == lower ? nullptr : static_cast<const char*>(std::memchr(from, upper, before));
+    const char* at = b ? b : a;
+    if (!at) return 0;
+    size_t i = 1;
+    while (i < n && kFold[static_cast<uint8_t>(at[i])] == static_cast<uint8_t>(needle[i])) ++i;
+    if (i == n) return static_cast<int>(at - begin) + 1;
+    from = at + 1;
+  }
+  return 0;
 }
 
 void SearchText(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,

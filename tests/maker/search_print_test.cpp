@@ -242,13 +242,23 @@ TEST_F(SearchPrintTest, FieldHoldsFiftyCharacters) {
 }
 
 TEST(FindFoldedTest, FoldsOnlyAToZ) {
-  EXPECT_EQ(FindFolded("xx QUICK brown", "quick"), 4);
-  EXPECT_EQ(FindFolded("ab", "abc"), 0);
-  EXPECT_EQ(FindFolded("abc", ""), 0);
-  EXPECT_EQ(FindFolded("ab ab", "ab"), 1);
-  // Bytes above 126 are not letters: 0xC1 is not an 'a'.
-  EXPECT_EQ(FindFolded("\xC1\xE1" "a", "a"), 3);
-  EXPECT_EQ(FindFolded("[\\]^_`", "{|}~"), 0);
+  struct Case {
+    std::string line, needle;
+    int at;
+  } cases[] = {
+      {"xx QUICK brown", "quick", 4},
+      {"ab", "abc", 0},
+      {"abc", "", 0},
+      {"ab ab", "ab", 1},
+      {"aab", "ab", 2},          // a first candidate that fails
+      {"AaB", "ab", 2},          // candidates in both cases
+      {"Qx qUICK", "quick", 4},  // the upper-case candidate comes first
+      {"x 1a 1A", "1a", 3},      // a first character that is no letter
+      {"abcde", "de", 4},        // at the very end
+      {std::string("\xC1\xE1") + "a", "a", 3},  // bytes above 126 are no letters
+      {"[\\]^_`", "{|}~", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindFolded(c.line, c.needle), c.at) << c.line << " / " << c.needle;
 }
 
 // --- Printing -------------------------------------------------------------
