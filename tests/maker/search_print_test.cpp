@@ -37,6 +37,13 @@ class SearchPrintTest : public PlatformTest {
     unsetenv("QUENDAL_PRINTER");
     PlatformTest::TearDown();
   }
+  // A fresh start for the next case of a table.
+  void Fresh() {
+    ResetPlatformForTest(input);
+    TakeScreenSaveBuffer();
+    Page() = PageState{};
+    state = MakerState{};
+  }
   void Open(const std::vector<LineRecord>& doc) {
     dir.Write("doc.qdv", testdoc::Bytes(doc));
     input.Keys("2").Keys("doc.qdv").Key(key::Enter);
@@ -91,10 +98,7 @@ TEST_F(SearchPrintTest, HitBringsTheFoundLineToRowThirteenOrHigher) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetPlatformForTest(input);
-    TakeScreenSaveBuffer();
-    Page() = PageState{};
-    state = MakerState{};
+    Fresh();
     LastSearchText().clear();
     // Bytes above 126 are no letters: "\xDA\xDA" is not "ZZ" with its top bit set.
     Open(Doc(c.lines, {{c.hitLine, c.lineText}, {3, "\xDA\xDA"}}));
@@ -162,10 +166,7 @@ TEST_F(SearchPrintTest, NothingFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetPlatformForTest(input);
-    TakeScreenSaveBuffer();
-    Page() = PageState{};
-    state = MakerState{};
+    Fresh();
     Open(Doc(c.lines, c.texts));
     for (uint8_t k : c.moves) input.Ext(k);
     std::vector<uint8_t> before;
@@ -193,10 +194,7 @@ TEST_F(SearchPrintTest, NothingFound) {
 TEST_F(SearchPrintTest, BackingOutChangesNothing) {
   for (const char* how : {"escape", "f8", "blanks"}) {
     SCOPED_TRACE(how);
-    ResetPlatformForTest(input);
-    TakeScreenSaveBuffer();
-    Page() = PageState{};
-    state = MakerState{};
+    Fresh();
     LastSearchText() = "older";
     Open(Doc(100, {{50, "fox"}}));
     input.Ext(scan::Down).Ext(scan::Right);
@@ -231,10 +229,7 @@ TEST_F(SearchPrintTest, FieldHoldsFiftyCharacters) {
   EXPECT_EQ(state.topRecord, 1);  // not found: the last character differs
 
   // Typed exactly, it is found.
-  ResetPlatformForTest(input);
-  TakeScreenSaveBuffer();
-  Page() = PageState{};
-  state = MakerState{};
+  Fresh();
   Open(Doc(40, {{30, fifty}}));
   Find(fifty);
   Run();
@@ -273,6 +268,18 @@ class PrintTest : public SearchPrintTest {
   // What follows in the script comes only when the program waits for it:
   // printing looks for a key after every line and would take it early.
   void Later() { input.At(input.Now() + 60000); }
+  // Yes to the question, then "Printer error", after which the screen is
+  // as it was.
+  void PrintMeetingAnError() {
+    const std::vector<uint8_t> before = PageBytes();
+    input.Key('y');
+    Later();
+    bool seen = false;
+    ExpectMessage("Printer error", &seen);
+    PrintDocument("doc.qdv");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(PageBytes(), before);
+  }
   // A document of three lines, a page break and a fourth line, as
   // conversion makes it (each line led by the cell 0).
   std::vector<LineRecord> ThreeLinesAndABreak() {
@@ -348,12 +355,7 @@ TEST_F(PrintTest, PrinterErrorEndsTheJob) {
     UsePrinter(dir.path() + "/lpt");
     failing = c.failingWrite;
     SetPrinterFailHook([](int64_t n) { return n == failing; });
-    input.Key('y');
-    Later();
-    bool seen = false;
-    ExpectMessage("Printer error", &seen);
-    PrintDocument("doc.qdv");
-    EXPECT_TRUE(seen);
+    PrintMeetingAnError();
     EXPECT_EQ(Printed(), c.printed);
   }
 }
@@ -373,14 +375,7 @@ TEST_F(PrintTest, PrintersThatFail) {
     ResetPlatformForTest(input);
     dir.Write("doc.qdv", testdoc::Bytes(ThreeLinesAndABreak()));
     UsePrinter(c.printer);
-    std::vector<uint8_t> before = PageBytes();
-    input.Key('y');
-    Later();
-    bool seen = false;
-    ExpectMessage("Printer error", &seen);
-    PrintDocument("doc.qdv");
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(PageBytes(), before);
+    PrintMeetingAnError();
   }
 }
 
