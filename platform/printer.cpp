@@ -104,16 +104,23 @@ bool WaitWritable() {
   }
 }
 
+void StopCommand() {
+  PrinterStream& p = gPrinter;
+  kill(-p.pid, SIGKILL);
+  kill(p.pid, SIGKILL);
+}
+
 // Ends the pipe's job; 0 when its command took every byte and succeeded.
-int FinishCommand() {
+// A command that was stopped ends at once, so no key is looked for then.
+int FinishCommand(bool stopped) {
   PrinterStream& p = gPrinter;
   CloseFd(p.fd);
-  bool given = false;
+  bool given = stopped;
   while (!CommandEnded()) {
     poll(nullptr, 0, kPollMs);
     if (!given && KeyGivesUp()) {
       given = true;
-      kill(-p.pid, SIGKILL);
+      StopCommand();
     }
   }
   int left = 0;
@@ -183,14 +190,14 @@ int PrinterEndJob() {
   PrinterStream& p = gPrinter;
   if (!p.pipe) return p.fd < 0 ? doserr::WriteFault : 0;
   if (p.fd < 0) return 0;  // no job was started
-  return FinishCommand();
+  return FinishCommand(false);
 }
 
 void PrinterCancelJob() {
   PrinterStream& p = gPrinter;
   if (!p.pipe || p.fd < 0) return;
-  if (p.pid > 0) kill(-p.pid, SIGKILL);
-  FinishCommand();
+  if (p.pid > 0) StopCommand();
+  FinishCommand(true);
 }
 
 void SetPrinterFailHook(PrinterFailHook hook) {
