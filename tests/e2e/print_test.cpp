@@ -226,6 +226,13 @@ TEST(PrintE2eTest, DefaultPrinterCommandReachesTheSpoolerByteForByte) {
   EXPECT_TRUE(arrived) << "the job did not reach the queue's file; the scheduler's log:\n"
                        << spooler.Log() << "\nthe screen:\n" << p.ScreenText();
   EXPECT_EQ(ReadAll(spooler.printed()), expected);
+  // The job is done when the spooler's command has ended: a key sent
+  // before that would give up waiting for it.
+  const std::string children =
+      "/proc/" + std::to_string(p.Pid()) + "/task/" + std::to_string(p.Pid()) + "/children";
+  EXPECT_TRUE(p.WaitUntil([&] { return ReadAll(children).empty(); }, 30000))
+      << "the printer command did not end: " << ReadAll(children);
+  p.Settle();
   EXPECT_EQ(p.ScreenText().find("Printer error"), std::string::npos) << p.ScreenText();
 
   p.Send(xterm::F8);
