@@ -34,8 +34,8 @@ constexpr uint16_t kFresh = 0, kBackFromRun = 1;
 
 constexpr LinkScreenFrame kFrame = {
     "Dovrane Text Link Reader V 2.0  by the Quendal team",
-    "Dovrane    PageUp-down    Up/Down                         F1=Help    F8=Exit",
-    "Tab/Enter=Select Link   Shift-Tab=Previous Link   Esc=Back",
+    "Dovrane    PageUp-down    Up/Down     F=Find              F1=Help    F8=Exit",
+    "Tab/Enter=Select Link   Shift-Tab=Previous Link   Esc=Back   P=Print",
 };
 
 // How the key loop ends.
