@@ -40,6 +40,25 @@ class TempDir {
   std::string path_, old_;
 };
 
+// An installation and a user's folder laid out in a fresh temporary folder
+// that everyone may enter: <root>/bin (the program's folder, as
+// ProgramDirectory answers while this lives), <root>/share/quendal (the
+// installation's share folder) and <root>/config (XDG_CONFIG_HOME, so the
+// user's folder is <root>/config/quendal). Put back on destruction.
+class InstallLayout {
+ public:
+  InstallLayout();
+  ~InstallLayout();
+  std::string bin, share, userDir;  // each ending in '/'
+  void Write(const std::string& path, const std::string& bytes) const;
+  std::string Read(const std::string& path) const;
+  bool Exists(const std::string& path) const;
+
+ private:
+  std::string root_, oldXdg_;
+  bool hadXdg_ = false;
+};
+
 // Runs body in a child process as the user nobody, so that file permissions
 // hold even when the tests run as root; the child's exit code is body's
 // result (90: could not become nobody, 99: the child did not exit).
