@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/places.h"
 #include "ui/help_file.h"
 
 #ifndef QUENDAL_VERSION
@@ -54,10 +55,11 @@ bool PrintInformation(int argc, char** argv, ProgramKind program) {
                 t.arguments, kKeys);
     std::printf("The help file %s (help pages and settings) is looked for in:\n", kHelpFileName);
     for (const std::string& dir : HelpFileFolders()) std::printf("  %s\n", dir.c_str());
-    std::printf("An option word given while the installation's copy is in use is stored in\n"
-                "a copy of it made in the user's folder (the second above).\n"
-                "See the manual page %s(1).\n",
-                t.name);
+    const std::string user = UserConfigDirectory();
+    std::printf("The first two are the user's own; the installation's copies are only read,\n"
+                "and an option word given while one is in use is stored in a copy of it\n"
+                "made in %s.\nSee the manual page %s(1).\n",
+                user.empty() ? "the user's folder" : user.c_str(), t.name);
   } else {
     return false;
   }

@@ -10,6 +10,7 @@
 
 #include "platform/exit_chain.h"
 #include "platform/headless.h"
+#include "support/as_nobody.h"
 
 // Resets the page, console, keyboard, mouse, shared ui state and heap, and
 // makes Halt throw HaltCalled instead of ending the test program.
@@ -58,8 +59,3 @@ class InstallLayout {
   std::string root_, oldXdg_;
   bool hadXdg_ = false;
 };
-
-// Runs body in a child process as the user nobody, so that file permissions
-// hold even when the tests run as root; the child's exit code is body's
-// result (90: could not become nobody, 99: the child did not exit).
-int AsNobody(const std::function<int()>& body);
