@@ -1,8 +1,10 @@
 #include "support/test_support.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +70,6 @@ void TempDir::Write(const std::string& name, const std::string& bytes) const {
 
 std::string TempDir::Read(const std::string& name) const { return ReadWhole(path_ + "/" + name); }
 
-
 InstallLayout::InstallLayout() {
   char tmpl[] = "/tmp/quendal-install-XXXXXX";
   root_ = mkdtemp(tmpl);
@@ -108,3 +109,15 @@ void InstallLayout::Write(const std::string& path, const std::string& bytes) con
 std::string InstallLayout::Read(const std::string& path) const { return ReadWhole(path); }
 
 bool InstallLayout::Exists(const std::string& path) const { return std::filesystem::exists(path); }
+
+void WithFileSizeLimit(long limit, const std::function<void()>& body) {
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = static_cast<rlim_t>(limit);
+  if (setrlimit(RLIMIT_FSIZE, &small) != 0) ADD_FAILURE() << "the file size limit was not set";
+  body();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+}

@@ -59,3 +59,7 @@ class InstallLayout {
   std::string root_, oldXdg_;
   bool hadXdg_ = false;
 };
+
+// Runs body with files limited to limit bytes, as a disk that fills up there
+// (a write past it fails with EFBIG instead of raising SIGXFSZ).
+void WithFileSizeLimit(long limit, const std::function<void()>& body);
