@@ -50,9 +50,9 @@ std::vector<std::string> InstalledFiles() {
                                     "share/quendal/dorvask.hlp",
                                     "share/quendal/sample/welcome.txt",
                                     "share/quendal/sample/welcome.qdv",
-                                    "share/man/man1/quendal.1",
-                                    "share/man/man1/dovrane.1"};
+                                    "share/man/man1/quendal.1"};
   if (QUENDAL_WITH_VIEWER) {
+    files.push_back("share/man/man1/dovrane.1");
     files.push_back("bin/dovrane");
     files.push_back("bin/DOVRANE.OVR");
   }
@@ -215,9 +215,13 @@ TEST_F(InstallTest, HelpAndVersionPrintAndLeaveTheTerminalAlone) {
 }
 
 TEST_F(InstallTest, ManualPagesRenderWithoutWarnings) {
-  for (const std::string page : {"quendal", "dovrane"}) {
-    SCOPED_TRACE(page);
-    const std::string file = Prefix() + "/share/man/man1/" + page + ".1";
+  // The viewer's page is checked from the sources until the viewer is built
+  // and installs it.
+  const std::vector<std::string> pages = {Prefix() + "/share/man/man1/quendal.1",
+                                          QUENDAL_WITH_VIEWER ? Prefix() + "/share/man/man1/dovrane.1"
+                                                              : std::string(QUENDAL_SOURCE_DIR "/man/dovrane.1")};
+  for (const std::string& file : pages) {
+    SCOPED_TRACE(file);
     // --warnings=w: groff -ww, every warning.
     const Outcome r = Shell("MANWIDTH=80 man --warnings=w -l " + file, Scratch());
     EXPECT_EQ(r.code, 0);
