@@ -96,6 +96,27 @@ TEST_F(InstallTest, EverythingIsInItsPlace) {
   EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none);
 }
 
+// Starts the reader on the sample, sees its first lines and leaves with F8.
+// 0, or the step that failed (told on standard error).
+int ReadSample(const std::string& dovrane, const std::string& sample, const std::string& work,
+               const std::string& home) {
+  auto o = ProgramOptions(dovrane, work, {sample});
+  o.env.push_back({"HOME", home});
+  o.env.push_back({"QUENDAL_PRINTER", "/dev/null"});
+  PtyProgram p(o);
+  const bool shown = p.WaitForText("Welcome to Quendal", 10000);
+  if (!shown) {
+    std::fprintf(stderr, "reader: no sample shown\n%s\n%s\n", p.ScreenText().c_str(), p.Output().c_str());
+    return 1;
+  }
+  p.Send(xterm::F8);
+  if (p.WaitExit(10000) != 0 || !p.TerminalRestored()) {
+    std::fprintf(stderr, "reader: did not end cleanly\n%s\n", p.ScreenText().c_str());
+    return 2;
+  }
+  return 0;
+}
+
 // The steps of one ordinary user's first starts, run as that user. Returns
 // 0, or the number of the step that went wrong (told on standard error).
 int FirstStartsOfAnOrdinaryUser(const std::string& bin, const std::string& work, const std::string& home) {
@@ -149,6 +170,13 @@ int FirstStartsOfAnOrdinaryUser(const std::string& bin, const std::string& work,
   p = start({});
   if (!isBlack(*p)) return fail(13, "the stored colour was not used", *p);
   if (!quit(*p)) return fail(14, "did not end cleanly", *p);
+
+  // The installed reader on the installed sample: its overlay is found
+  // beside it although the user stands elsewhere.
+  if (QUENDAL_WITH_VIEWER) {
+    const std::string sample = bin + "/../share/quendal/sample/welcome.qdv";
+    if (int step = ReadSample(bin + "/dovrane", sample, work, home)) return 14 + step;
+  }
   return 0;
 }
 
@@ -272,6 +300,10 @@ TEST(PackageTest, DebianPackageInstallsAndRemovesCleanly) {
   const Outcome version = Shell("/usr/bin/quendal --version", out.path());
   EXPECT_EQ(version.out, "quendal (Quendal) " QUENDAL_VERSION_TEXT "\n");
   EXPECT_TRUE(fs::is_regular_file("/usr/share/quendal/dorvask.hlp"));
+  if (QUENDAL_WITH_VIEWER) {
+    Folder home;
+    EXPECT_EQ(ReadSample("/usr/bin/dovrane", "/usr/share/quendal/sample/welcome.qdv", out.path(), home.path()), 0);
+  }
   EXPECT_EQ(Shell(query, out.path()).out, "install ok installed");
 
   const Outcome removed = Shell("dpkg -r quendal", out.path());
