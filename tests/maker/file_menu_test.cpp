@@ -244,7 +244,7 @@ TEST_F(FileMenuTest, LinkByTheFilePicker) {
   dir.Write("Pick.qdv", Records(1));
   dir.Write("other.txt", "x");
   input.Key('2').Ext(scan::Down);
-  input.Then([] { EXPECT_EQ(RowText(14, 30, 49), "Pick.qdv            "); }).Key('g');
+  input.Then([] { EXPECT_EQ(RowText(15, 30, 49), "Pick.qdv            "); }).Key('h');
   std::string name;
   EXPECT_EQ(Run(name), -1);
   EXPECT_EQ(name, LowerCaseCopy(dir.path() + "/pick.qdv"));
