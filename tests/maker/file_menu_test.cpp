@@ -250,6 +250,20 @@ TEST_F(FileMenuTest, LinkByTheFilePicker) {
   EXPECT_EQ(name, LowerCaseCopy(dir.path() + "/pick.qdv"));
 }
 
+// A file listed by the picker and gone before it is chosen: a message, and
+// the menu again.
+TEST_F(FileMenuTest, AFileThatVanishesAfterTheListIsAMessage) {
+  dir.Write("Gone.qdv", Records(1));
+  input.Key('2').Ext(scan::Down);
+  input.Then([this] { std::filesystem::remove(dir.path() + "/Gone.qdv"); }).Key('h');
+  Message();
+  QuitHere();
+  std::string name = "before";
+  EXPECT_EQ(Run(name), 0);
+  EXPECT_EQ(shown, std::vector<std::string>{"Could not open file"});
+  EXPECT_EQ(name, "before");
+}
+
 TEST_F(FileMenuTest, BlankMakesOneEmptyRecord) {
   std::string name;
   Command('3', ".qdv");
