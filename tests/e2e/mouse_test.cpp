@@ -4,6 +4,7 @@
 // the release of one click sharing a write with the press of the next.
 // Every click acts exactly once.
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <filesystem>
@@ -80,37 +81,68 @@ class MouseE2eTest : public ::testing::Test {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Sends a press, then its release gapMs later; returns the gap the program
+// was really given (a loaded machine may sleep this process longer).
+int PressAndRelease(PtyProgram& p, int row, int col, int gapMs) {
+  const auto start = std::chrono::steady_clock::now();
+  p.Send(xterm::MousePress(row, col));
+  Sleep(gapMs);
+  p.Send(xterm::MouseRelease(row, col));
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count());
+}
+
+int LineNumber(const std::string& top) {
+  return top.rfind("line ", 0) == 0 ? std::atoi(top.c_str() + 5) : -1;
+}
+
+// A release 100 ms after its press is seen within the repeat rule's 200 ms.
+// Should this process oversleep toward 200 ms, the program rightly takes the
+// button for held: that round does not count and is tried again.
 TEST_F(MouseE2eTest, AShortClickOnDownScrollsOneLine) {
-  p->Send(xterm::MousePress(1, 31));
-  Sleep(100);
-  p->Send(xterm::MouseRelease(1, 31));
-  EXPECT_EQ(TopLine(), "line 2");
+  bool tried = false;
+  for (int round = 0; round < 5 && !tried; ++round) {
+    const int before = LineNumber(TopLine());
+    const int gap = PressAndRelease(*p, 1, 31, 100);
+    const int after = LineNumber(TopLine());
+    if (gap > 160) continue;
+    tried = true;
+    EXPECT_EQ(after, before + 1) << "released after " << gap << " ms";
+  }
+  EXPECT_TRUE(tried) << "this machine never slept 100 ms in less than 160";
   // Press and release in one write: one line more.
+  const int before = LineNumber(TopLine());
   p->Send(xterm::MouseClick(1, 31));
-  EXPECT_EQ(TopLine(), "line 3");
+  EXPECT_EQ(LineNumber(TopLine()), before + 1);
 }
 
 TEST_F(MouseE2eTest, AHeldButtonOnDownRepeats) {
-  p->Send(xterm::MousePress(1, 31));
-  Sleep(700);
-  p->Send(xterm::MouseRelease(1, 31));
-  // The press and about one more line every 200 ms; a loaded machine may
-  // stretch the 200 ms, so only "more than one" is certain.
-  const std::string top = TopLine();
-  ASSERT_EQ(top.rfind("line ", 0), 0u) << top;
-  const int n = std::stoi(top.substr(5));
+  const int gap = PressAndRelease(*p, 1, 31, 700);
+  // The press, then one more line every 200 ms while held; a loaded
+  // machine may stretch the program's 200 ms but not shorten them.
+  const int n = LineNumber(TopLine());
   EXPECT_GE(n, 3) << "a held button repeats";
-  EXPECT_LE(n, 6);
+  EXPECT_LE(n, 2 + gap / 200 + 1) << "held for " << gap << " ms";
 }
 
 TEST_F(MouseE2eTest, AShortClickOnALinkFollowsOnlyThatLink) {
-  p->Send(xterm::MousePress(5, 6));
-  Sleep(100);
-  p->Send(xterm::MouseRelease(5, 6));
-  EXPECT_EQ(TopLine(), "line 23");
-  // One Escape goes back to where the click was made.
-  p->Send(xterm::Esc);
-  EXPECT_EQ(TopLine(), "line 1");
+  bool tried = false;
+  for (int round = 0; round < 5 && !tried; ++round) {
+    const int gap = PressAndRelease(*p, 5, 6, 100);
+    const std::string top = TopLine();
+    if (gap > 160) {
+      // Taken for held: go back to the start and try again.
+      for (int i = 0; i < 3 && TopLine() != "line 1"; ++i) p->Send(xterm::Esc);
+      continue;
+    }
+    tried = true;
+    EXPECT_EQ(top, "line 23") << "released after " << gap << " ms";
+    // One Escape goes back to where the click was made.
+    p->Send(xterm::Esc);
+    EXPECT_EQ(TopLine(), "line 1");
+  }
+  EXPECT_TRUE(tried) << "this machine never slept 100 ms in less than 160";
 }
 
 TEST_F(MouseE2eTest, TwoQuickClicksActAsTwoClicks) {
