@@ -154,8 +154,11 @@ void ThrowOnHalt(int code) { throw HaltCalled{code}; }
 
 int main() {
   SetHaltHandler(ThrowOnHalt);
-  char tmpl[] = "/tmp/quendal-search-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  // A folder name in lower case: the file menu lowers the name typed, and
+  // a name that matches only without regard to case is looked up in its
+  // folder at every open, which is not what is measured here.
+  const std::string dir = "/tmp/quendal-search-" + std::to_string(getpid());
+  std::filesystem::create_directory(dir);
   const std::string qdv = dir + "/doc.qdv", txt = dir + "/doc.txt";
   std::vector<double> ours, grep;
   int status = 0;

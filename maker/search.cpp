@@ -11,6 +11,7 @@
 #include "document/page_display.h"
 #include "document/page_state.h"
 #include "platform/console.h"
+#include "platform/input.h"
 #include "ui/line_input.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
@@ -110,6 +111,8 @@ void SearchText(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
   WriteLn("Searching...");
   LastSearchText() = text;
   SetTextCursorVisible(false);
+  // The scan waits for nothing, so the screen is brought up to date here.
+  Backend().Present();
 
   PageState& page = Page();
   const int32_t startTop = topRecord;

@@ -1,4 +1,5 @@
-// Printing end to end through a real print spooler: the test starts a CUPS
+// Search end to end (F in the real maker), and printing end to end
+// through a real print spooler: the test starts a CUPS
 // scheduler of its own (its configuration, spool and state in a private
 // folder, listening on a socket there, its backend folder holding one
 // backend that appends each job to a file), makes a raw queue on it the
@@ -240,6 +241,51 @@ TEST(PrintE2eTest, DefaultPrinterCommandReachesTheSpoolerByteForByte) {
   p.Send("5");
   EXPECT_EQ(p.WaitExit(), 0);
   EXPECT_TRUE(p.TerminalRestored());
+}
+
+// F with a text in capitals finds its line beyond the first window; the
+// page shows it on row 13 with the cursor on the occurrence, and F again
+// with the offered text reports the end.
+TEST(SearchE2eTest, FindsForwardAndReportsTheEnd) {
+  Folder dir;
+  fs::copy_file(QUENDAL_HELP_FILE, dir.path() + "/dorvask.hlp");
+  std::string doc;
+  for (int n = 1; n <= 700; ++n) doc += Record(n == 450 ? "where the Quick Brown fox is" : "line " + std::to_string(n));
+  WriteFile(dir.path() + "/doc.qdv", doc);
+
+  PtyProgram p(ProgramOptions(QUENDAL_BIN, dir.path()));
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
+  p.Send("2");
+  ASSERT_TRUE(p.WaitForText("Link File to load")) << p.ScreenText();
+  p.Send("doc.qdv");
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("Tab/Enter=activate", 5000, 25)) << p.ScreenText();
+
+  p.Send("F");
+  ASSERT_TRUE(p.WaitForText("Text to Search: ", 5000, 5)) << p.ScreenText();
+  p.Send(" QUICK BROWN ");
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("where the Quick Brown fox is", 5000, 13)) << p.ScreenText();
+  EXPECT_NE(p.RowText(3).find("line 440"), std::string::npos) << p.ScreenText();
+  EXPECT_EQ(p.CursorRow(), 13);
+  EXPECT_EQ(p.CursorColumn(), 12);
+
+  p.Send("f");
+  ASSERT_TRUE(p.WaitForText("quick brown", 5000, 5)) << p.ScreenText();
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("Text not foun")) << p.ScreenText();  // the mouse block covers column 40
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitUntil([&] { return p.ScreenText().find("Text not foun") == std::string::npos; }))
+      << p.ScreenText();
+  EXPECT_NE(p.RowText(13).find("where the Quick Brown fox is"), std::string::npos) << p.ScreenText();
+  EXPECT_EQ(p.CursorRow(), 13);
+  EXPECT_EQ(p.CursorColumn(), 12);
+
+  p.Send(xterm::F8);
+  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
+  p.Send("5");
+  EXPECT_EQ(p.WaitExit(), 0);
 }
 
 }  // namespace
