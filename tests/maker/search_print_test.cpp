@@ -163,6 +163,8 @@ TEST_F(SearchPrintTest, NothingFound) {
       {"split over two lines", 30, {{10, "the quick"}, {11, "brown fox"}}, {}, "quick brown"},
       {"only on the cursor's own line", 30, {{1, "fox"}}, {}, "fox"},
       {"an empty document", 0, {}, {}, "fox"},
+      // The last window is full: its end is found by a load past it.
+      {"to the end of two full windows", 600, {}, {}, "fox"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
