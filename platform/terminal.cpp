@@ -108,6 +108,7 @@ void OnResizeSignal(int sig) {
 void PrepareEmergencyBytes() {
   std::string bytes;
   if (gMouse) bytes += std::string(kMotionOff) + "\033[?1006l\033[?1000l";
+  bytes += gRenderer.FullRegionBytes();
   for (const char* cap : {"sgr0", "cnorm", "rmcup", "rmkx"}) bytes += TerminalCapability(cap);
   bytes += "\r\n";
   gEmergencyLength = std::min(bytes.size(), sizeof gEmergencyBytes);
@@ -335,6 +336,7 @@ class TerminalBackend : public InputBackend {
           happened = true;
         } else if (wc == KEY_RESIZE) {
           gRenderer.Invalidate();
+          PrepareEmergencyBytes();  // the whole screen is another region now
           happened = true;
         } else {
           codes.push_back(static_cast<int>(wc));

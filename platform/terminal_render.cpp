@@ -247,14 +247,18 @@ bool PageRenderer::TooSmall() const { return Rows() < kScreenRows || Cols() < kS
 
 void PageRenderer::Invalidate() {
   valid_ = false;
+  regionTop_ = regionBottom_ = 0;
   lookKnown_ = false;
   acsOn_ = false;
   curRow_ = curCol_ = -1;
   cursorShown_ = -1;
 }
 
+std::string PageRenderer::FullRegionBytes() const { return Param(caps_.csr, 0, Rows() - 1); }
+
 std::string PageRenderer::ResetBytes() const {
   std::string s;
+  if (!RegionIsScreen()) s += FullRegionBytes();
   if (acsOn_) s += caps_.rmacs;
   s += caps_.sgr0 + caps_.cnorm;
   return s;
@@ -338,9 +342,11 @@ void PageRenderer::MoveTo(int row, int col) {
     if (col > curCol_) consider("", curCol_);
     consider("\r", 1);
   }
-  // Down a row: CR LF, which cannot scroll above the screen's last row
-  // (the scroll region is always the whole screen here).
-  if (curRow_ >= 1 && row == curRow_ + 1 && curRow_ < Rows()) consider("\r\n", 1);
+  // Down a row: CR LF, away from the bottoms of the screen and of the
+  // scroll region, where it would scroll.
+  if (curRow_ >= 1 && row == curRow_ + 1 && curRow_ < Rows() && regionBottom_ > 0 &&
+      curRow_ != regionBottom_)
+    consider("\r\n", 1);
   out_ += best;
   curRow_ = row;
   curCol_ = col;
@@ -441,11 +447,14 @@ bool PageRenderer::ScrollRows(int top, int bottom, int by) {
   // whole width of the terminal.
   if (Cols() != kScreenCols && lookKnown_ && !Erases(look_)) SetLook(LookOf(0x07, mode_));
   if (region) {
-    out_ += Param(caps_.csr, top - 1, bottom - 1);
-    curRow_ = curCol_ = -1;  // setting a region may home the cursor
-    out_ += Param(caps_.cup, (up ? bottom : top) - 1, 0);
+    SetRegion(top, bottom);
+    MoveTo(up ? bottom : top, 1);
     out_ += up ? Repeated(caps_.ind, caps_.indn, n) : Repeated(caps_.ri, caps_.rin, n);
-    out_ += Param(caps_.csr, 0, Rows() - 1);
+    // The cursor stays where it was (the line feed and reverse line feed
+    // at the region's edge, as the counted scrolls, do not move it).
+    // A terminal that wraps at once after the last column would scroll the
+    // region when a row is written to its end: the whole screen again.
+    if (caps_.am && !caps_.xenl) SetRegion(1, Rows());
   } else {
     // Lines deleted at one end of the rows and as many inserted at the
     // other, so that the rows below them end where they were.
@@ -459,8 +468,8 @@ bool PageRenderer::ScrollRows(int top, int bottom, int by) {
       if (restoreBelow) out_ += Param(caps_.cup, bottom - n, 0) + del;
       out_ += Param(caps_.cup, top - 1, 0) + ins;
     }
+    curRow_ = curCol_ = -1;
   }
-  curRow_ = curCol_ = -1;
   for (int k = 0; k <= bottom - top; ++k) {
     const int r = up ? top + k : bottom - k;  // the row filled now
     const int from = up ? r + n : r - n;
@@ -469,6 +478,14 @@ bool PageRenderer::ScrollRows(int top, int bottom, int by) {
           from >= top && from <= bottom ? shadow_[(from - 1) * kScreenCols + c] : kUnknownCell;
   }
   return true;
+}
+
+void PageRenderer::SetRegion(int top, int bottom) {
+  if (regionTop_ == top && regionBottom_ == bottom) return;
+  out_ += Param(caps_.csr, top - 1, bottom - 1);
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  curRow_ = curCol_ = -1;  // setting a region may home the cursor
 }
 
 // The console's scrolls since the last frame, each made on the terminal
@@ -573,6 +590,12 @@ void PageRenderer::Present() {
     noticeShown_ = false;
     lookKnown_ = false;
     SetLook(LookOf(0x07, mode_));
+    if (caps_.csr.empty()) {
+      regionTop_ = 1;  // no regions: always the whole screen
+      regionBottom_ = Rows();
+    } else {
+      SetRegion(1, Rows());
+    }
     out_ += caps_.clear;
     curRow_ = curCol_ = -1;
     // The clear leaves blanks in that look, where the terminal erases so.

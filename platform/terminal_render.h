@@ -63,8 +63,11 @@ class PageRenderer {
   void Invalidate();
   bool TooSmall() const;
   ColourMode Mode() const { return mode_; }
-  // Plain video, line drawing off and the cursor shown: for the restore.
+  // Plain video, line drawing off, the scroll region the whole screen and
+  // the cursor shown: for the restore.
   std::string ResetBytes() const;
+  // The whole screen as the scroll region, for a restore prepared ahead.
+  std::string FullRegionBytes() const;
   // For a renderer that draws into something other than the curses
   // terminal (a test's emulator): the size of that screen, and the string
   // its bytes are appended to instead of going to standard output.
@@ -76,6 +79,8 @@ class PageRenderer {
   void DrawRow(int row, bool skipCorner);
   void ApplyScrolls();
   bool ScrollRows(int top, int bottom, int by);
+  void SetRegion(int top, int bottom);
+  bool RegionIsScreen() const { return regionTop_ == 1 && regionBottom_ == Rows(); }
   void MoveTo(int row, int col);
   bool Forward(int row, int from, int to, std::string& how) const;
   bool WritesThrough(int row, int col) const;
@@ -104,6 +109,9 @@ class PageRenderer {
   bool acsOn_ = false;
   int curRow_ = -1, curCol_ = -1;  // 1-based; -1 unknown
   int cursorShown_ = -1;           // -1 unknown
+  // The terminal's scroll region (0: unknown). A region set for a scroll
+  // stays set, so that the next scroll of the same rows costs a line feed.
+  int regionTop_ = 0, regionBottom_ = 0;
   int fixedRows_ = 0, fixedCols_ = 0;
   std::string* capture_ = nullptr;
   // What each terminal cell shows, as the page cell that looks the same

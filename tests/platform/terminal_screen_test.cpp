@@ -353,15 +353,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A one-line scroll of a full page goes out as a scroll and the one new
-// row, not as the page drawn again: by a scroll region where there is one,
+// row, not as the page drawn again: by a scroll region where there is one
+// (left set for the next scroll, and given back whole by the restore),
 // else by a line deleted and one inserted.
 TEST_F(TerminalScreenPlainTest, ScrollsOfThePageGoOutAsScrolls) {
   struct Case {
     const char* term;
     std::vector<std::string> sequences;  // sent for Down, then for Up
+    std::string reset;                   // in the restore's bytes afterwards
   } cases[] = {
-      {"xterm-256color", {"\e[3;24r", "\e[1;25r", "\eM"}},
-      {"ansi", {"\e[M", "\e[L"}},
+      {"xterm-256color", {"\e[3;24r", "\e[24;1H\n", "\e[3;1H\eM"}, "\e[1;25r"},
+      {"ansi", {"\e[M", "\e[L"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
@@ -390,6 +392,7 @@ TEST_F(TerminalScreenPlainTest, ScrollsOfThePageGoOutAsScrolls) {
     const std::string up = bytes;
     for (const std::string& s : c.sequences)
       EXPECT_NE((down + up).find(s), std::string::npos) << "no " << s.substr(1);
+    if (!c.reset.empty()) EXPECT_EQ(r.ResetBytes().find(c.reset), 0u);
     // The new row (at most 80 cells with a link) and the scroll itself.
     EXPECT_LT(down.size(), 150u);
     EXPECT_LT(up.size(), 150u);
