@@ -392,7 +392,9 @@ TEST_F(TerminalScreenPlainTest, ScrollsOfThePageGoOutAsScrolls) {
     const std::string up = bytes;
     for (const std::string& s : c.sequences)
       EXPECT_NE((down + up).find(s), std::string::npos) << "no " << s.substr(1);
-    if (!c.reset.empty()) EXPECT_EQ(r.ResetBytes().find(c.reset), 0u);
+    if (!c.reset.empty()) {
+      EXPECT_EQ(r.ResetBytes().find(c.reset), 0u);
+    }
     // The new row (at most 80 cells with a link) and the scroll itself.
     EXPECT_LT(down.size(), 150u);
     EXPECT_LT(up.size(), 150u);
