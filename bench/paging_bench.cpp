@@ -147,9 +147,9 @@ Result Drive(const std::string& name, std::vector<uint8_t> lead, std::vector<uin
 }
 
 void Report(const char* what, int32_t records, const Result& r) {
-  std::printf("%-10s %8d records: %7lld keys, %6.3f records read per record shown, %7.2f us/key, "
-              "peak %ld kB\n",
-              what, records, static_cast<long long>(r.keys),
+  std::printf("%-10s %8d records: %7lld keys, %8lld records read, %6.3f per record shown, "
+              "%7.2f us/key, peak %ld kB\n",
+              what, records, static_cast<long long>(r.keys), static_cast<long long>(r.recordsRead),
               double(r.recordsRead) / double(r.recordsShown),
               1e6 * r.seconds / double(r.keys), PeakKb());
 }
