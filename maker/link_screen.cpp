@@ -14,6 +14,8 @@
 #include "maker/file_menu.h"
 #include "maker/follow.h"
 #include "maker/links.h"
+#include "maker/print.h"
+#include "maker/search.h"
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
@@ -230,12 +232,30 @@ After Top(MakerState& s, PageFlags& f) {
   return After::Stay;
 }
 
-// E, F and P (editor, search, printing) are not commands yet: like every
-// key missing here they change nothing.
+After Find(MakerState& s, PageFlags& f) {
+  CancelIfMarked(s);
+  SearchText(s.cacheFirst, s.topRecord, s.cacheCount, s.fileName, f.failed, f.atEnd);
+  return After::Stay;
+}
+
+After Print(MakerState& s, PageFlags&) {
+  const int column = WhereX(), row = WhereY();
+  PrintDocument(s.fileName);
+  GotoXY(column, row);
+  SetTextCursorVisible(true);
+  return After::Stay;
+}
+
+// E (the editor) is not a command yet: like every key missing here it
+// changes nothing.
 constexpr Command kCommands[] = {
     {false, key::Enter, Enter},
     {false, key::Esc, Escape},
     {false, key::Tab, Tab},
+    {false, 'F', Find},
+    {false, 'f', Find},
+    {false, 'P', Print},
+    {false, 'p', Print},
     {true, scan::ShiftTab, ShiftTab},
     {true, scan::F1, Help},
     {true, scan::F3, Delete},
@@ -328,21 +348,24 @@ void OpenOnLinkScreen(MakerState& state, PageFlags& flags, const LinkScreenFrame
   state.linkState = Idle;
 }
 
-bool RunMovingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t code) {
-  // Keys that only move through the document, its selection or the cursor.
+bool RunReadingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t code) {
+  // Keys whose commands only read the document: moving through it, its
+  // selection or the cursor, searching and printing.
   struct Key {
     bool ext;
     uint8_t code;
   };
-  static constexpr Key kMoving[] = {
+  static constexpr Key kReading[] = {
       {false, key::Tab},      {true, scan::ShiftTab}, {true, scan::Home},
       {true, scan::Up},       {true, scan::PgUp},     {true, scan::Left},
       {true, scan::Right},    {true, scan::End},      {true, scan::Down},
       {true, scan::PgDn},     {true, scan::CtrlPgDn}, {true, scan::CtrlPgUp},
+      {false, 'F'},           {false, 'f'},           {false, 'P'},
+      {false, 'p'},
   };
-  bool moving = false;
-  for (const Key& k : kMoving) moving = moving || (k.ext == ext && k.code == code);
-  if (!moving) return false;
+  bool reading = false;
+  for (const Key& k : kReading) reading = reading || (k.ext == ext && k.code == code);
+  if (!reading) return false;
   for (const Command& c : kCommands)
     if (c.ext == ext && c.code == code) c.run(state, flags);
   return true;
