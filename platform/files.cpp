@@ -121,6 +121,13 @@ void SetFileCallHook(FileCallHook hook) {
 std::string ResolveDosName(std::string_view name) {
   std::string path = Slashes(name);
   if (path.empty() || Exists(path)) return path;
+  // The document in hand is named the same way at every window load: keep the
+  // last answer, so that a crowded folder is not read again each time. It is
+  // taken only while the same folder is current and the file it names is there.
+  static std::string lastName, lastDir, lastAnswer;
+  std::string cwd;
+  if (path[0] != '/' && GetCurrentDir(cwd) != 0) cwd.clear();
+  if (path == lastName && cwd == lastDir && Exists(lastAnswer)) return lastAnswer;
   std::string out;
   size_t pos = 0;
   if (path[0] == '/') {
@@ -147,6 +154,11 @@ std::string ResolveDosName(std::string_view name) {
     if (slash == std::string::npos) break;
     out += '/';
     pos = slash + 1;
+  }
+  if (Exists(out)) {
+    lastName = path;
+    lastDir = cwd;
+    lastAnswer = out;
   }
   return out;
 }

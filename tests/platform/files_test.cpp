@@ -26,6 +26,23 @@ TEST(FilesTest, NamesAreFoundWithoutRegardToCaseAndWithEitherSeparator) {
   EXPECT_TRUE(IsDirectory("DOCS"));
 }
 
+TEST(FilesTest, ARememberedNameFollowsRenamesAndTheCurrentFolder) {
+  TempDir dir;
+  mkdir("one", 0755);
+  mkdir("two", 0755);
+  dir.Write("one/Doc.QDV", "1");
+  dir.Write("two/DOC.qdv", "2");
+  ASSERT_EQ(ChangeDir("one"), 0);
+  EXPECT_EQ(ResolveDosName("doc.qdv"), "Doc.QDV");
+  EXPECT_EQ(ResolveDosName("doc.qdv"), "Doc.QDV");
+  ASSERT_EQ(rename("Doc.QDV", "dOC.qdv"), 0);  // renamed behind the program's back
+  EXPECT_EQ(ResolveDosName("doc.qdv"), "dOC.qdv");
+  ASSERT_EQ(ChangeDir("../two"), 0);  // the same name in another folder
+  EXPECT_EQ(ResolveDosName("doc.qdv"), "DOC.qdv");
+  dir.Write("two/doc.qdv", "3");  // the name as given now exists: it wins
+  EXPECT_EQ(ResolveDosName("doc.qdv"), "doc.qdv");
+}
+
 TEST(FilesTest, ErrorsComeAsDosNumbers) {
   TempDir dir;
   DosFile f;
