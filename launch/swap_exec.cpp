@@ -57,26 +57,17 @@ void SwapIn(const std::string& path) {
   if (!ok) FatalSwapError();
 }
 
+// Starting a program fails in a few ways that no file call does.
 uint8_t DosStartError(int e) {
   switch (e) {
-    case ENOENT:
-      return doserr::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return doserr::PathNotFound;
-    case ENOMEM:
     case E2BIG:
     case EAGAIN:
       return doserr::NotEnoughMemory;
-    case EMFILE:
-    case ENFILE:
-      return doserr::TooManyOpen;
     case ENOEXEC:
     case ELIBBAD:
       return doserr::InvalidFormat;
     default:
-      return doserr::AccessDenied;
+      return static_cast<uint8_t>(DosErrorFromErrno(e));
   }
 }
 

@@ -44,6 +44,9 @@ int FileTruncate(DosFile& f);  // at the current position
 int FileFlush(DosFile& f);     // to the disk
 int FileClose(DosFile& f);
 
+// The DOS error for a system error number, as the calls here report it.
+int DosErrorFromErrno(int e);
+
 int FileDelete(std::string_view name);
 int FileRename(std::string_view from, std::string_view to);  // atomic where both exist
 
