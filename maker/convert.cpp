@@ -122,28 +122,37 @@ const char* ReadBlock(const std::string& name, int64_t n, TextBlock& block) {
 }
 
 // Whether the input from offset on is UTF-8 (everything before it is ASCII,
-// so this decides for the whole file). A file that cannot be read here is
-// taken as bytes; the conversion's own read then reports the fault.
-bool RestIsUtf8(const std::string& name, int64_t offset) {
+// so this decides for the whole file). A failure to open, position, read or
+// close the input here is the conversion's failure: its message is returned
+// in failure, and the answer means nothing.
+bool RestIsUtf8(const std::string& name, int64_t offset, const char*& failure) {
   const HeapMark mark = MarkHeap();
   auto* buffer = static_cast<uint8_t*>(HeapTake(kTextBlockSize));
   DosFile in;
-  bool ok = FileOpen(in, name, FileMode::Read, 1) == 0;
-  if (ok && FileSeek(in, offset) != 0) ok = false;
+  bool utf8 = true;
   Utf8Decoder d;
-  while (ok) {
-    int64_t got = 0;
-    if (FileRead(in, buffer, kTextBlockSize, got) != 0) ok = false;
-    for (int64_t i = 0; ok && i < got; ++i) {
-      if (buffer[i] < 0x80 && d.need == 0) continue;
-      Utf8Decoder::Result r = d.Take(buffer[i]);
-      if (r == Utf8Decoder::Bad || r == Utf8Decoder::BadByteUnused) ok = false;
+  if (FileOpen(in, name, FileMode::Read, 1) != 0) {
+    failure = "Could not open file";
+  } else if (FileSeek(in, offset) != 0) {
+    failure = "Could not read file";
+  } else {
+    while (utf8) {
+      int64_t got = 0;
+      if (FileRead(in, buffer, kTextBlockSize, got) != 0) {
+        failure = "Could not read file";
+        break;
+      }
+      for (int64_t i = 0; utf8 && i < got; ++i) {
+        if (buffer[i] < 0x80 && d.need == 0) continue;
+        Utf8Decoder::Result r = d.Take(buffer[i]);
+        if (r == Utf8Decoder::Bad || r == Utf8Decoder::BadByteUnused) utf8 = false;
+      }
+      if (got < kTextBlockSize) break;
     }
-    if (got < kTextBlockSize) break;
   }
-  if (in.fd >= 0) FileClose(in);
+  if (in.fd >= 0 && FileClose(in) != 0 && !failure) failure = "Could not access file";
   ReleaseHeap(mark);
-  return ok && d.need == 0;
+  return utf8 && d.need == 0;
 }
 
 // The conversion loop over the bytes of the input, block after block.
@@ -160,6 +169,7 @@ struct Converter {
   int fill = 0;                       // characters in the record being built
   bool afterCR = false;               // an LF right now belongs to the CR before it
   bool writeFailed = false;
+  const char* readFailure = nullptr;  // the UTF-8 look ahead could not read the input
   int outCount = 0;
   Encoding encoding = Encoding::Undecided;
   Utf8Decoder utf8;
@@ -188,7 +198,7 @@ struct Converter {
 
   void Block(const uint8_t* bytes, int32_t count, int64_t offset) {
     int32_t i = 0;
-    while (i < count) {
+    while (i < count && !readFailure) {
       const uint8_t c = bytes[i];
       if (afterCR) {
         afterCR = false;
@@ -242,8 +252,10 @@ struct Converter {
   }
 
   void NonAscii(uint8_t c, int64_t at) {
-    if (encoding == Encoding::Undecided)
-      encoding = RestIsUtf8(inputName, at) ? Encoding::Utf8 : Encoding::Bytes;
+    if (encoding == Encoding::Undecided) {
+      encoding = RestIsUtf8(inputName, at, readFailure) ? Encoding::Utf8 : Encoding::Bytes;
+      if (readFailure) return;
+    }
     if (encoding == Encoding::Bytes) {
       Store(c);
       return;
@@ -294,12 +306,6 @@ void ShowPleaseWait(const std::string& outputName) {
   Backend().Present();
 }
 
-void Fail(DosFile& output, const std::string& outputName, const char* message) {
-  if (output.fd >= 0) FileClose(output);
-  FileDelete(outputName);
-  MessageBox(message);
-}
-
 }  // namespace
 
 std::string LinkFileNameFor(std::string_view name) {
@@ -346,14 +352,21 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
   outputName = LinkFileNameFor(name);
   done = false;
   DosFile output;
+  if (ExistsAsNonRegular(outputName)) {  // a directory, FIFO or device is never replaced
+    MessageBox("Could not create file");
+    return;
+  }
   // A name that exists in any form is asked about, also one that cannot be read.
   bool exists = FileOpen(output, outputName, FileMode::Read, kRecordSize) == 0;
   if (exists) FileClose(output);
   exists = exists || FileExists(outputName);
   if (exists && !YesNoPrompt(ShownName(outputName) + " Exists Overwrite?", 2)) return;
 
+  // The new link file is written beside the old one and put in its place
+  // only when complete: a failure or a kill on the way keeps the old one.
   SetTextCursorVisible(false);
-  if (FileCreate(output, outputName, kRecordSize) != 0) {
+  std::string tempName;
+  if (FileCreateReplacement(output, outputName, kRecordSize, tempName) != 0) {
     MessageBox("Could not create file");
     return;
   }
@@ -365,20 +378,25 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
   int64_t next = 1;  // the block read after block 0
   for (;;) {
     cv.Block(block.bytes, block.count, (next - 1) * kTextBlockSize);
-    if (cv.writeFailed || block.atEnd || block.count == 0) break;
+    if (cv.writeFailed || cv.readFailure || block.atEnd || block.count == 0) break;
     if ((message = ReadBlock(name, next, block)) != nullptr) break;
     ++next;
     if (block.count == 0) break;
   }
-  if (!message && !cv.writeFailed) cv.Finish();
+  if (!message && !cv.readFailure && !cv.writeFailed) cv.Finish();
   ReleaseHeap(mark);
 
+  if (cv.readFailure) message = cv.readFailure;
   if (cv.writeFailed) message = "error writing file";
-  if (message) {
-    Fail(output, outputName, message);
+  if (!message) {
+    const int r = FileCommitReplacement(output, tempName, outputName);
+    if (r == 0) {
+      done = true;
+      return;
+    }
+    MessageBox(r == doserr::WriteFault ? "error writing file" : "Could not create file");
     return;
   }
-  done = true;
-  // Every record was written; a failed close is reported, the file kept.
-  if (FileClose(output) != 0) MessageBox("Could not create file");
+  FileDiscardReplacement(output, tempName);
+  MessageBox(message);
 }

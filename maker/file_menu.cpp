@@ -175,6 +175,10 @@ void BlankCommand(bool& done, std::string& fileName) {
     MessageBox("must have .qdv extension");
     return;
   }
+  if (ExistsAsNonRegular(name)) {
+    MessageBox("Could not create file");
+    return;
+  }
   if (Exists(name, kRecordSize) && !YesNoPrompt(".qdv Exists. Overwrite?", 15)) return;
   SetTextCursorVisible(false);
   DosFile f;

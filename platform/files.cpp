@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -150,14 +151,66 @@ std::string ResolveDosName(std::string_view name) {
   return out;
 }
 
+namespace {
+// Opens path, which must be a regular file when it exists. The open itself
+// never waits: a FIFO, a device or a socket that appears between the look
+// and the open is refused after it, before any byte is read or written.
+int OpenRegular(const std::string& path, int flags, mode_t mode, int& fd) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::AccessDenied;
+  fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return FromErrno(errno);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return doserr::AccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash + 1);
+}
+
+// A symbolic link's final target (a replacement keeps the link and replaces
+// the file it leads to); any other path as it is.
+std::string LinkTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string target = real;
+  free(real);
+  return target;
+}
+
+// A name no other file has yet, beside base: hidden, with a random part.
+std::string ReplacementName(const std::string& path, unsigned attempt) {
+  static uint64_t counter = 0;
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  uint64_t x = (static_cast<uint64_t>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull) ^
+               (static_cast<uint64_t>(time(nullptr)) << 8) ^ attempt;
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string tag;
+  for (int i = 0; i < 8; ++i) {
+    tag += kDigits[x % 36];
+    x /= 36;
+  }
+  // Cut a long base so that the whole name stays within NAME_MAX.
+  return DirectoryOf(path) + "." + base.substr(0, 200) + "." + tag + ".new";
+}
+}  // namespace
+
 int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
   if (int e = Injected(FileCall::Open)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::FileNotFound;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::AccessDenied;
-  int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno);
+  int fd = -1;
+  if (int e = OpenRegular(path, OpenFlags(mode), 0, fd)) return e;
   f.fd = fd;
   f.recordSize = recordSize > 0 ? recordSize : 1;
   return 0;
@@ -167,11 +220,56 @@ int FileCreate(DosFile& f, std::string_view name, int recordSize) {
   if (int e = Injected(FileCall::Create)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::PathNotFound;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return FromErrno(errno);
+  int fd = -1;
+  if (int e = OpenRegular(path, O_RDWR | O_CREAT, 0644, fd)) return e;
+  if (ftruncate(fd, 0) != 0) {
+    const int e = FromErrno(errno);
+    close(fd);
+    return e;
+  }
   f.fd = fd;
   f.recordSize = recordSize > 0 ? recordSize : 1;
   return 0;
+}
+
+int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
+                          std::string& tempName) {
+  if (int e = Injected(FileCall::Create)) { return e; }
+  std::string path = ResolveDosName(name);
+  if (path.empty()) return doserr::PathNotFound;
+  path = LinkTarget(path);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::AccessDenied;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = ReplacementName(path, attempt);
+    int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return FromErrno(errno);
+    f.fd = fd;
+    f.recordSize = recordSize > 0 ? recordSize : 1;
+    tempName = temp;
+    return 0;
+  }
+  return doserr::AccessDenied;
+}
+
+int FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_view name) {
+  const int flushed = FileFlush(f);
+  const int closed = FileClose(f);
+  int e = flushed || closed ? doserr::WriteFault : 0;
+  if (!e) {
+    e = FileRename(tempName, LinkTarget(ResolveDosName(name)));
+  }
+  if (e) unlink(tempName.c_str());
+  return e;
+}
+
+void FileDiscardReplacement(DosFile& f, const std::string& tempName) {
+  if (f.fd >= 0) {
+    close(f.fd);
+    f.fd = -1;
+  }
+  if (!tempName.empty()) unlink(tempName.c_str());
 }
 
 int FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
@@ -397,3 +495,8 @@ bool FileExists(std::string_view name) {
 }
 
 int DosErrorFromErrno(int e) { return FromErrno(e); }
+
+bool ExistsAsNonRegular(std::string_view name) {
+  struct stat st;
+  return stat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}

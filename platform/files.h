@@ -25,6 +25,8 @@ struct DosFile {
 
 enum class FileMode { Read, Write, ReadWrite };
 
+// Names that are not regular files (directories, FIFOs, devices, sockets)
+// are refused with AccessDenied by FileOpen and FileCreate, without waiting.
 // Opens an existing file without truncating it.
 int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize);
 // Creates the file empty (truncating one that exists), for reading and writing.
@@ -46,6 +48,20 @@ int FileClose(DosFile& f);
 
 // The DOS error for a system error number, as the calls here report it.
 int DosErrorFromErrno(int e);
+
+// Replacing a file whole: the new contents go into a new file beside it
+// (same folder, a hidden name of its own, created exclusively), which is then
+// flushed, closed and renamed over the name in one step. A failure or a kill
+// at any point leaves the old file as it was and nothing partial under its
+// name. A name that exists and is not a regular file is refused; a symbolic
+// link stays and the file it leads to is replaced.
+int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
+                          std::string& tempName);
+// Flush, close, rename over name. On failure the new file is removed and the
+// error returned (WriteFault when the flush or close failed).
+int FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_view name);
+// Gives up a replacement: closes it if open and removes it.
+void FileDiscardReplacement(DosFile& f, const std::string& tempName);
 
 int FileDelete(std::string_view name);
 int FileRename(std::string_view from, std::string_view to);  // atomic where both exist
@@ -85,6 +101,9 @@ std::string ResolveDosName(std::string_view name);
 
 bool IsDirectory(std::string_view name);
 bool FileExists(std::string_view name);  // a file, not a directory
+// The name exists and is something other than a regular file (a directory,
+// a FIFO, a device, a socket), which no command reads or writes.
+bool ExistsAsNonRegular(std::string_view name);
 
 // The failure switch, for tests: a hook asked before every file call, with the
 // call's kind and how many calls of that kind it makes since the hook was set

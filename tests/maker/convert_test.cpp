@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 
 #include "document/link_record.h"
+#include "platform/files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,6 +45,14 @@ class ConvertTest : public PlatformTest {
   }
   void AnswerQuestion(char yesNo) {
     input.Then([this] { shown.push_back(BoxText()); }).Key(static_cast<uint8_t>(yesNo));
+  }
+  // The names in the test folder, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   static std::string BoxText() {
     std::string s = RowText(11, 26, 54);
@@ -316,21 +326,157 @@ TEST_F(ConvertTest, WriteFailureDeletesTheLinkFile) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "a line of text\r\n";
   dir.Write("big.txt", text);
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 150000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   AnswerMessage();
   std::string out;
   bool done = true;
-  CheckTextFile("big.txt", out, done);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  WithFileSizeLimit(150000, [&] { CheckTextFile("big.txt", out, done); });
   EXPECT_FALSE(done);
   EXPECT_EQ(shown, std::vector<std::string>{"error writing file"});
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/big.qdv"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"big.txt"});
+}
+
+// A read that fails while the rest of a UTF-8 text is looked over is a read
+// failure, not a verdict of "not UTF-8": its message, and no link file.
+TEST_F(ConvertTest, FailedUtf8LookAheadIsAReadFailure) {
+  struct Case {
+    FileCall call;
+    int64_t n;  // the call of that kind that fails: the check takes one open, read and
+                // close, and the overwrite question one open and close
+    const char* message;
+  };
+  const Case cases[] = {
+      {FileCall::Read, 2, "Could not read file"},
+      {FileCall::Open, 3, "Could not open file"},
+      {FileCall::Seek, 1, "Could not read file"},
+      {FileCall::Close, 3, "Could not access file"},
+  };
+  static Case failing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    dir.Write("in.txt", "caf\xc3\xa9\r\n");
+    dir.Write("in.qdv", "old document");
+    failing = c;
+    shown.clear();
+    AnswerQuestion('y');
+    AnswerMessage();
+    SetFileCallHook([](FileCall call, int64_t n) {
+      return call == failing.call && n == failing.n ? doserr::ReadFault : 0;
+    });
+    std::string out;
+    bool done = true;
+    CheckTextFile("in.txt", out, done);
+    SetFileCallHook(nullptr);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(shown, (std::vector<std::string>{"in.qdv Exists Overwrite?", c.message}));
+    EXPECT_EQ(dir.Read("in.qdv"), "old document");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"in.qdv", "in.txt"}));
+  }
+}
+
+// The new link file is put in place whole or not at all: a full disk at
+// any write, flush, close or rename of an overwrite keeps the old document
+// byte for byte and leaves no other file.
+TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "a line of text\r\n";  // 3001 records: six writes
+  const std::string old = LinkFileOf({"the old document", ""});
+  struct Case {
+    FileCall call;
+    int64_t n;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  for (int n = 1; n <= 6; ++n) cases.push_back({FileCall::Write, n, "error writing file"});
+  cases.push_back({FileCall::Flush, 1, "error writing file"});
+  cases.push_back({FileCall::Close, 3, "error writing file"});  // 1 and 2 are the input's and the question's
+  cases.push_back({FileCall::Rename, 1, "Could not create file"});  // refused: AccessDenied
+  cases.push_back({FileCall::Create, 1, "Could not create file"});
+  static Case failing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + " #" + std::to_string(c.n));
+    dir.Write("big.txt", text);
+    dir.Write("big.qdv", old);
+    failing = c;
+    shown.clear();
+    AnswerQuestion('y');
+    AnswerMessage();
+    SetFileCallHook([](FileCall call, int64_t n) {
+      if (call != failing.call || n != failing.n) return 0;
+      return call == FileCall::Rename ? doserr::AccessDenied : doserr::WriteFault;
+    });
+    std::string out;
+    bool done = true;
+    CheckTextFile("big.txt", out, done);
+    SetFileCallHook(nullptr);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(shown, (std::vector<std::string>{"big.qdv Exists Overwrite?", c.message}));
+    EXPECT_EQ(dir.Read("big.qdv"), old);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"big.qdv", "big.txt"}));
+  }
+  // The same text with no failure: six writes, and the new document in place.
+  shown.clear();
+  AnswerQuestion('y');
+  static int writes;
+  writes = 0;
+  SetFileCallHook([](FileCall call, int64_t) {
+    writes += call == FileCall::Write;
+    return 0;
+  });
+  std::string out;
+  bool done = false;
+  CheckTextFile("big.txt", out, done);
+  SetFileCallHook(nullptr);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(writes, 6);
+  EXPECT_EQ(dir.Read("big.qdv").size(), 3001u * kRecordSize);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"big.qdv", "big.txt"}));
+}
+
+// A kill at a write (the hook ends the process there) leaves the old
+// document, or no document for a new name; never a shorter one.
+TEST_F(ConvertTest, KillDuringTheConversionLeavesNoPartialDocument) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "a line of text\r\n";
+  const std::string old = LinkFileOf({"the old document", ""});
+  static FileCall killAt;
+  static int64_t killN;
+  const std::pair<FileCall, int64_t> points[] = {
+      {FileCall::Write, 1}, {FileCall::Write, 4}, {FileCall::Write, 6}, {FileCall::Flush, 1},
+      {FileCall::Rename, 1}};
+  for (bool overwrite : {true, false}) {
+    for (auto [call, n] : points) {
+      SCOPED_TRACE(std::string(overwrite ? "overwrite " : "new ") +
+                   std::to_string(static_cast<int>(call)) + " #" + std::to_string(n));
+      std::filesystem::remove(dir.path() + "/big.qdv");
+      dir.Write("big.txt", text);
+      if (overwrite) dir.Write("big.qdv", old);
+      killAt = call;
+      killN = n;
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        if (overwrite) input.Key('y');
+        SetFileCallHook([](FileCall c, int64_t k) -> int {
+          if (c == killAt && k == killN) _exit(42);
+          return 0;
+        });
+        std::string out;
+        bool done = false;
+        CheckTextFile("big.txt", out, done);
+        _exit(done ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 42) << "the kill point was not reached";
+      if (overwrite) EXPECT_EQ(dir.Read("big.qdv"), old);
+      else EXPECT_FALSE(std::filesystem::exists(dir.path() + "/big.qdv"));
+      // Whatever the kill left lies under a hidden name of its own.
+      for (const std::string& e : Entries())
+        EXPECT_TRUE(e == "big.txt" || e == "big.qdv" || e[0] == '.') << e;
+    }
+  }
 }
 
 TEST_F(ConvertTest, PermissionFaults) {

@@ -3,6 +3,9 @@
 // their messages and the files they leave.
 #include "maker/file_menu.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "document/link_record.h"
@@ -295,6 +298,47 @@ TEST_F(FileMenuTest, DeleteAsksAndKeepsTheLastChoice) {
                                              "Delete this file"}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/old.qdv"));
   EXPECT_EQ(name, "before");
+}
+
+// A FIFO (whose open would wait for a writer for ever), a directory and a
+// device are refused at every prompt as files that cannot be opened or
+// created; each is left as it was.
+TEST_F(FileMenuTest, NamesThatAreNotRegularFilesAreRefusedAtEveryPrompt) {
+  ASSERT_EQ(mkfifo("f.qdv", 0644), 0);
+  ASSERT_EQ(mkfifo("f.txt", 0644), 0);
+  ASSERT_EQ(mkdir("x.qdv", 0755), 0);
+  ASSERT_EQ(mkdir("x.txt", 0755), 0);
+  ASSERT_EQ(symlink("/dev/zero", "z.qdv"), 0);
+  dir.Write("t.txt", "text\r\n");
+  ASSERT_EQ(mkfifo("t.qdv", 0644), 0);  // the output name of t.txt
+  const struct {
+    char command;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {'1', "f.txt", "Could not open file"},   {'1', "x.txt", "Could not open file"},
+      {'1', "/dev/zero", "Could not open file"}, {'1', "t.txt", "Could not create file"},
+      {'2', "f.qdv", "Could not open file"},   {'2', "x.qdv", "Could not open file"},
+      {'2', "z.qdv", "Could not open file"},   {'3', "f.qdv", "Could not create file"},
+      {'3', "x.qdv", "Could not create file"}, {'3', "z.qdv", "Could not create file"},
+  };
+  alarm(60);  // a blocked open fails the test instead of hanging it
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.command) + " " + c.typed);
+    shown.clear();
+    Command(c.command, c.typed);
+    Message();
+    QuitHere();
+    std::string name = "before";
+    EXPECT_EQ(Run(name), 0);
+    EXPECT_EQ(shown, std::vector<std::string>{c.message});
+  }
+  alarm(0);
+  struct stat st;
+  for (const char* fifo : {"f.qdv", "f.txt", "t.qdv"})
+    EXPECT_TRUE(lstat(fifo, &st) == 0 && S_ISFIFO(st.st_mode)) << fifo;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/x.qdv"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/z.qdv"));
 }
 
 }  // namespace

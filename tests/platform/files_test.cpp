@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "support/test_support.h"
 
 namespace {
@@ -58,11 +61,108 @@ TEST(FilesTest, RecordsAreCountedWholeAndReadToTheEnd) {
   EXPECT_EQ(FileClose(f), 0);
 }
 
+// The file size limit stands for a full disk.
 TEST(FilesTest, FullDiskIsAWriteError) {
+  TempDir dir;
   DosFile f;
-  ASSERT_EQ(FileOpen(f, "/dev/full", FileMode::Write, 1), 0);
-  EXPECT_EQ(FileWrite(f, "abc", 3), doserr::WriteFault);
+  ASSERT_EQ(FileCreate(f, "big", 1), 0);
+  int r = 0;
+  WithFileSizeLimit(2, [&] { r = FileWrite(f, "abc", 3); });
+  EXPECT_EQ(r, doserr::WriteFault);
   FileClose(f);
+}
+
+// Nothing a user names may make an open wait: FIFOs (which block an open
+// until a writer comes), devices, sockets and directories are refused, by
+// every mode of FileOpen and by FileCreate, and are left as they were.
+TEST(FilesTest, NamesThatAreNotRegularFilesAreRefusedWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("f.qdv", 0644), 0);
+  ASSERT_EQ(mkdir("x.qdv", 0755), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero.qdv"), 0);
+  const char* names[] = {"f.qdv", "F.QDV", "x.qdv", "/dev/zero", "zero.qdv", "/dev/null"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    DosFile f;
+    for (FileMode mode : {FileMode::Read, FileMode::Write, FileMode::ReadWrite})
+      EXPECT_EQ(FileOpen(f, name, mode, 1), doserr::AccessDenied);
+    EXPECT_EQ(FileCreate(f, name, 1), doserr::AccessDenied);
+    std::string temp;
+    EXPECT_EQ(FileCreateReplacement(f, name, 1, temp), doserr::AccessDenied);
+    EXPECT_EQ(f.fd, -1);
+  }
+  struct stat st;
+  ASSERT_EQ(lstat("f.qdv", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(IsDirectory("x.qdv"));
+  // A symbolic link to a regular file is that file.
+  dir.Write("real.txt", "abc");
+  ASSERT_EQ(symlink("real.txt", "link.txt"), 0);
+  DosFile f;
+  ASSERT_EQ(FileOpen(f, "link.txt", FileMode::Read, 1), 0);
+  FileClose(f);
+}
+
+TEST(FilesTest, ReplacementPutsTheWholeNewFileInPlaceOrNothing) {
+  TempDir dir;
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto replace = [](const char* name, const std::string& bytes) {
+    DosFile f;
+    std::string temp;
+    if (int e = FileCreateReplacement(f, name, 1, temp)) return e;
+    EXPECT_TRUE(std::filesystem::exists(temp));
+    if (int e = FileWrite(f, bytes.data(), static_cast<int64_t>(bytes.size()))) {
+      FileDiscardReplacement(f, temp);
+      return e;
+    }
+    return FileCommitReplacement(f, temp, name);
+  };
+  dir.Write("Doc.qdv", "old");
+  chmod("Doc.qdv", 0640);
+  {
+    DosFile f;
+    std::string temp;
+    ASSERT_EQ(FileCreateReplacement(f, "doc.qdv", 1, temp), 0);
+    EXPECT_EQ(temp.find('/'), std::string::npos) << "beside the name, in the same folder";
+    FileDiscardReplacement(f, temp);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+  }
+  EXPECT_EQ(replace("doc.qdv", "new one"), 0);  // found without regard to case
+  EXPECT_EQ(dir.Read("Doc.qdv"), "new one");
+  EXPECT_EQ(entries(), std::vector<std::string>{"Doc.qdv"});
+  struct stat st;
+  ASSERT_EQ(stat("Doc.qdv", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+
+  // A failure at each step keeps the old file and leaves no new one.
+  for (FileCall fail : {FileCall::Create, FileCall::Write, FileCall::Flush, FileCall::Close,
+                        FileCall::Rename}) {
+    SCOPED_TRACE(static_cast<int>(fail));
+    static FileCall failing;
+    failing = fail;
+    SetFileCallHook([](FileCall call, int64_t) { return call == failing ? doserr::WriteFault : 0; });
+    EXPECT_NE(replace("doc.qdv", "lost"), 0);
+    SetFileCallHook(nullptr);
+    EXPECT_EQ(dir.Read("Doc.qdv"), "new one");
+    EXPECT_EQ(entries(), std::vector<std::string>{"Doc.qdv"});
+  }
+
+  // A symbolic link stays a link; the file it leads to gets the new bytes.
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  dir.Write("sub/target.qdv", "old");
+  ASSERT_EQ(symlink("sub/target.qdv", "link.qdv"), 0);
+  EXPECT_EQ(replace("link.qdv", "through"), 0);
+  ASSERT_EQ(lstat("link.qdv", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.Read("sub/target.qdv"), "through");
+  EXPECT_EQ(replace("fresh.qdv", "x"), 0);
+  EXPECT_EQ(dir.Read("fresh.qdv"), "x");
 }
 
 TEST(FilesTest, FailureSwitchFailsTheNamedCallOfItsKind) {

@@ -40,6 +40,10 @@ class TempDir {
   std::string path_, old_;
 };
 
+// Runs body with files limited to limit bytes, as a disk that fills up there
+// (a write past it fails with EFBIG instead of raising SIGXFSZ).
+void WithFileSizeLimit(long limit, const std::function<void()>& body);
+
 // Runs body in a child process as the user nobody, so that file permissions
 // hold even when the tests run as root; the child's exit code is body's
 // result (90: could not become nobody, 99: the child did not exit).
