@@ -153,6 +153,11 @@ void FinishPage(int32_t topRecord) {
 
 }  // namespace
 
+PageKeyRows& PageRows() {
+  static PageKeyRows rows{std::string(kCommandRow), std::string(kKeyRow)};
+  return rows;
+}
+
 void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
               const std::string& fileName, bool& failed, bool& atEnd) {
   if (!FillPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd)) return;
@@ -169,9 +174,9 @@ void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
     PutText(25, 1, kEditorKeyRow, text);
     PaintRowAttr(25, EditorStatusAttribute);
   } else {
-    PutText(25, 1, kKeyRow, text);
+    PutText(25, 1, PageRows().keyRow, text);
     for (int c = 1; c <= kScreenCols; ++c) SetCell(1, c, ' ', text);
-    PutText(1, 1, kCommandRow, text);
+    PutText(1, 1, PageRows().commandRow, text);
     PaintRowAttr(1, StatusAttribute);
     PaintRowAttr(25, StatusAttribute);
   }

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <string>
 
+// The command row (row 1) and key row (row 25) that ShowPage draws outside
+// the editor: the maker's, unless a program sets its own.
+struct PageKeyRows {
+  std::string commandRow, keyRow;
+};
+PageKeyRows& PageRows();
+
 // Makes the page that starts at topRecord current and draws it. failed and
 // atEnd report the window load; atEnd also means "past the end of the
 // document", in which case topRecord is lowered by 22 and nothing is drawn.

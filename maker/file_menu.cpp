@@ -150,23 +150,7 @@ const char* CheckLinkFile(const std::string& name, uint8_t* block) {
   return nullptr;
 }
 
-void LinkCommand(bool& done, std::string& fileName) {
-  const std::string name = PromptForName(kLinkPrompt);
-  if (name.empty()) return;
-  if (name.find(".qdv") == std::string::npos) {
-    MessageBox("Not a.qdv file");
-    return;
-  }
-  const HeapMark mark = MarkHeap();
-  const char* message = CheckLinkFile(name, static_cast<uint8_t*>(HeapTake(kLinkBlockSize)));
-  ReleaseHeap(mark);
-  if (message) {
-    MessageBox(message);
-    return;
-  }
-  fileName = name;
-  done = true;
-}
+void LinkCommand(bool& done, std::string& fileName) { done = AskForLinkFile(fileName); }
 
 void BlankCommand(bool& done, std::string& fileName) {
   const std::string name = PromptForName(kBlankPrompt);
@@ -214,6 +198,26 @@ void DeleteCommand() {
 }
 
 }  // namespace
+
+const char* LinkFileProblem(const std::string& name) {
+  if (LowerCaseCopy(name).find(".qdv") == std::string::npos) return "Not a.qdv file";
+  const HeapMark mark = MarkHeap();
+  const char* message = CheckLinkFile(name, static_cast<uint8_t*>(HeapTake(kLinkBlockSize)));
+  ReleaseHeap(mark);
+  return message;
+}
+
+bool AskForLinkFile(std::string& fileName, bool* backedOut) {
+  const std::string name = PromptForName(kLinkPrompt);
+  if (backedOut) *backedOut = name.empty();
+  if (name.empty()) return false;
+  if (const char* message = LinkFileProblem(name)) {
+    MessageBox(message);
+    return false;
+  }
+  fileName = name;
+  return true;
+}
 
 int& FileMenuLastChoice() {
   static int lastChoice = TextFile;  // kept for the whole run

@@ -70,58 +70,9 @@ void TakeDocumentBuffers() {
 }
 
 void SetUp(MakerState& state, PageFlags& flags) {
-  SetTextCursorVisible(false);
-  ReleaseDocumentBuffers();
-
-  EraseMouseCursor();
-  StartMouse(LinkScreenButtonState());
-  Mouse().MouseRow = 11;
-  Mouse().MouseColumn = 40;
-
-  WhiteOnBackground();
-  ClrScr();
-  LineAcross(1, 80);
-  DrawMouseCursor();
+  ClearForDocumentChoice();
   FileMenu(state.fileName);
-
-  EraseMouseCursor();
-  WhiteOnBackground();
-  ClrScr();
-  GotoXY(14, 1);
-  Write(kTitle);
-  WriteLn();
-  LineAcross(1, 80);
-  DrawMouseCursor();
-  CountRecords(state.fileName);
-
-  EraseMouseCursor();
-  PutText(2, 46, kNavigation);
-  PutText(25, 1, kSetUpKeyRow);
-  for (int c = 1; c <= kScreenCols; ++c) SetCell(1, c, ' ', CurrentAttribute());
-  PutText(1, 1, kCommandRow);
-  LineAcross(1, 45);
-  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
-  for (int c = 1; c <= kScreenCols; ++c) {
-    SetCellAttribute(1, c, StatusAttribute);
-    SetCellAttribute(25, c, StatusAttribute);
-  }
-  DrawMouseCursor();
-
-  TakeDocumentBuffers();
-  PageState& page = Page();
-  state.cacheCount = 0;
-  History().count = 0;
-  state.cacheFirst = CacheInvalid;
-  state.topRecord = 1;
-  page.linesOnPage = 0;
-  page.loadedFirst = 0;
-  page.loadedCount = 0;
-  page.selected = SelectedLink{};
-  flags = PageFlags{};
-  GotoXY(1, 3);
-  ShowStatePage(state, flags);
-  SetTextCursorVisible(true);
-  state.linkState = Idle;
+  OpenOnLinkScreen(state, flags, {kTitle, kCommandRow, kSetUpKeyRow});
 }
 
 // What the loop does after a command: go on, or return to the entry loop.
@@ -315,6 +266,86 @@ uint8_t& LinkScreenButtonState() {
 void ShowStatePage(MakerState& state, PageFlags& flags) {
   ShowPage(state.cacheFirst, state.topRecord, state.cacheCount, state.fileName, flags.failed,
            flags.atEnd);
+}
+
+void ClearForDocumentChoice() {
+  SetTextCursorVisible(false);
+  ReleaseDocumentBuffers();
+
+  EraseMouseCursor();
+  StartMouse(LinkScreenButtonState());
+  Mouse().MouseRow = 11;
+  Mouse().MouseColumn = 40;
+
+  WhiteOnBackground();
+  ClrScr();
+  LineAcross(1, 80);
+  DrawMouseCursor();
+}
+
+void DrawLinkScreenFrame(const LinkScreenFrame& frame) {
+  EraseMouseCursor();
+  PutText(2, 46, kNavigation);
+  PutText(25, 1, frame.keyRow);
+  for (int c = 1; c <= kScreenCols; ++c) SetCell(1, c, ' ', CurrentAttribute());
+  PutText(1, 1, frame.commandRow);
+  LineAcross(1, 45);
+  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
+  for (int c = 1; c <= kScreenCols; ++c) {
+    SetCellAttribute(1, c, StatusAttribute);
+    SetCellAttribute(25, c, StatusAttribute);
+  }
+  DrawMouseCursor();
+}
+
+void OpenOnLinkScreen(MakerState& state, PageFlags& flags, const LinkScreenFrame& frame) {
+  EraseMouseCursor();
+  WhiteOnBackground();
+  ClrScr();
+  GotoXY(14, 1);
+  Write(frame.title);
+  WriteLn();
+  LineAcross(1, 80);
+  DrawMouseCursor();
+  CountRecords(state.fileName);
+
+  DrawLinkScreenFrame(frame);
+
+  TakeDocumentBuffers();
+  PageState& page = Page();
+  state.cacheCount = 0;
+  History().count = 0;
+  state.cacheFirst = CacheInvalid;
+  state.topRecord = 1;
+  page.linesOnPage = 0;
+  page.loadedFirst = 0;
+  page.loadedCount = 0;
+  page.selected = SelectedLink{};
+  flags = PageFlags{};
+  GotoXY(1, 3);
+  ShowStatePage(state, flags);
+  SetTextCursorVisible(true);
+  state.linkState = Idle;
+}
+
+bool RunMovingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t code) {
+  // Keys that only move through the document, its selection or the cursor.
+  struct Key {
+    bool ext;
+    uint8_t code;
+  };
+  static constexpr Key kMoving[] = {
+      {false, key::Tab},      {true, scan::ShiftTab}, {true, scan::Home},
+      {true, scan::Up},       {true, scan::PgUp},     {true, scan::Left},
+      {true, scan::Right},    {true, scan::End},      {true, scan::Down},
+      {true, scan::PgDn},     {true, scan::CtrlPgDn}, {true, scan::CtrlPgUp},
+  };
+  bool moving = false;
+  for (const Key& k : kMoving) moving = moving || (k.ext == ext && k.code == code);
+  if (!moving) return false;
+  for (const Command& c : kCommands)
+    if (c.ext == ext && c.code == code) c.run(state, flags);
+  return true;
 }
 
 void RunLinkScreen(MakerState& state) {

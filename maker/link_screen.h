@@ -1,6 +1,7 @@
 // The link screen: set-up, frame and key dispatch.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "maker/maker_state.h"
 
@@ -20,3 +21,23 @@ struct PageFlags {
 
 // ShowPage for the document and page in state.
 void ShowStatePage(MakerState& state, PageFlags& flags);
+
+// The texts of the frame: the title shown while the document is counted,
+// then the command row (row 1) and the key row (row 25).
+struct LinkScreenFrame {
+  std::string_view title, commandRow, keyRow;
+};
+
+// Hides the cursor, gives back the buffers of the last document, starts the
+// mouse and clears the screen to the line of row 2, ready for the choice
+// of a document.
+void ClearForDocumentChoice();
+// Draws rows 1, 2 and 25 of the frame; the page rows stay as they are.
+void DrawLinkScreenFrame(const LinkScreenFrame& frame);
+// Counts the document in state.fileName, draws the frame, takes the
+// document's buffers, empties the history and shows the first page.
+void OpenOnLinkScreen(MakerState& state, PageFlags& flags, const LinkScreenFrame& frame);
+// Runs the link screen's own command for the keys that only move through
+// the document (arrows, paging, Home, End, Tab, Shift-Tab) and returns
+// true; any other key: false, nothing done.
+bool RunMovingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t code);

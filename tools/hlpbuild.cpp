@@ -1,7 +1,7 @@
 // hlpbuild <help dir> <output>: makes the help file from the topic sources.
 //
 // Each source is a plain ASCII text file named NN-anything.txt, NN being
-// the topic (1..18); its lines become the page's fields 1..20. The output
+// the topic (1..19); its lines become the page's fields 1..20. The output
 // is a file of 2000-byte records, topic t in record t - 1, padded to 20
 // records, with record 19 holding the settings of a fresh install.
 //
@@ -20,7 +20,7 @@
 namespace fs = std::filesystem;
 
 constexpr int kRecordSize = 2000, kFieldSize = 80, kShownFields = 20, kMaxLine = 78;
-constexpr int kTopics = 18, kSettingsRecord = 19, kRecords = 20;
+constexpr int kTopics = 19, kSettingsRecord = 19, kRecords = 20;
 
 using Record = std::vector<unsigned char>;
 

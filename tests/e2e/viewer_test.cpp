@@ -1,0 +1,164 @@
+// The reader end to end: a link file made by the real quendal (a text file
+// converted, a link and a program button made), then read by the real
+// dovrane from a folder that cannot be written: a link followed and gone
+// back along, the program button run and the same page back, the end on
+// Escape with the terminal given back; the file unchanged byte for byte.
+// And a viewer whose overlay is missing or is a text file.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pty_harness.h"
+
+#ifndef DOVRANE_BIN
+#define DOVRANE_BIN ""
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Selected(const PtyProgram& p, int row, int from, int to) {
+  for (int c = from; c <= to; ++c) {
+    const PtyProgram::Cell cell = p.CellAt(row, c);
+    if (cell.DosBackground() != 7) return false;
+  }
+  return true;
+}
+
+// Converts story.txt in dir and makes, with the maker's keys, a link from
+// "Story" on line 3 to the second page and a program button over line 5.
+void MakeDocument(const std::string& dir, const std::string& command) {
+  {
+    std::ofstream out(dir + "/story.txt");
+    for (int n = 1; n <= 60; ++n) out << (n == 5 ? command : "Story line " + std::to_string(n)) << "\n";
+  }
+  auto o = ProgramOptions(QUENDAL_BIN, dir);
+  o.env.push_back({"QUENDAL_PRINTER", dir + "/printer"});
+  PtyProgram p(o);
+  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
+  p.Send("1");
+  ASSERT_TRUE(p.WaitForText("Text file to format: ", 5000, 10)) << p.ScreenText();
+  p.Send("story.txt");
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("Story line 1", 5000, 3)) << p.ScreenText();
+  p.Send(std::string(xterm::Down) + std::string(xterm::Down) + std::string(xterm::Right));
+  for (int i = 0; i < 4; ++i) p.Send(xterm::CtrlRight);
+  p.Send(xterm::F5);
+  ASSERT_TRUE(p.WaitForText(" Link Pending ", 5000, 2)) << p.ScreenText();
+  p.Send(xterm::PgDn);
+  ASSERT_TRUE(p.WaitForText("Story line 23", 5000, 3)) << p.ScreenText();
+  p.Send(xterm::F10);
+  ASSERT_TRUE(p.WaitForText("Story line 1", 5000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 5, 2, 6); })) << p.ScreenText();
+  p.Send(xterm::Home);
+  for (int i = 0; i < 4; ++i) p.Send(xterm::Down);
+  p.Send(xterm::Right);
+  for (size_t i = 1; i < command.size(); ++i) p.Send(xterm::CtrlRight);
+  p.Send(xterm::F4);
+  ASSERT_TRUE(p.WaitForText("<Y>es    <N>o", 5000, 13)) << p.ScreenText();
+  p.Send("y");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.ScreenText().find("<Y>es") == std::string::npos; }));
+  p.Send(xterm::F8);
+  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
+  p.Send("5");
+  ASSERT_EQ(p.WaitExit(), 0);
+}
+
+TEST(ViewerE2eTest, ReadsAMakersDocumentFollowsRunsAndLeavesItUnchanged) {
+  Folder dir;
+  const std::string command = "touch ran.txt";
+  MakeDocument(dir.path(), command);
+  if (HasFatalFailure()) return;
+
+  // The reader's copy, in a folder of its own that cannot be written.
+  const std::string ro = dir.path() + "/ro";
+  fs::create_directory(ro);
+  fs::copy_file(dir.path() + "/story.qdv", ro + "/story.qdv");
+  const std::string original = ReadAll(ro + "/story.qdv");
+  // The maker wrote the link (record 3 to record 23) and the button (-1).
+  ASSERT_GE(original.size(), 6000u);
+  auto target = [&](int record) {
+    int32_t t = 0;
+    std::memcpy(&t, original.data() + (record - 1) * 100 + 82, 4);
+    return t;
+  };
+  ASSERT_EQ(target(3), 23);
+  ASSERT_EQ(target(5), -1);
+  struct stat before;
+  ASSERT_EQ(stat((ro + "/story.qdv").c_str(), &before), 0);
+  chmod((ro + "/story.qdv").c_str(), 0444);
+  chmod(ro.c_str(), 0555);
+
+  PtyProgram p(ProgramOptions(DOVRANE_BIN, ro, {"story.qdv"}));
+  ASSERT_TRUE(p.WaitForText("Story line 1", 5000, 3)) << p.ScreenText();
+  EXPECT_NE(p.RowText(1).find("Dovrane"), std::string::npos) << p.ScreenText();
+  EXPECT_NE(p.RowText(25).find("Esc=Back"), std::string::npos) << p.ScreenText();
+
+  // Follow the link and go back.
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 5, 2, 6); })) << p.ScreenText();
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("Story line 23", 5000, 3)) << p.ScreenText();
+  p.Send(xterm::Esc);
+  ASSERT_TRUE(p.WaitForText("Story line 1", 5000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 5, 2, 6); })) << p.ScreenText();
+
+  // The program button: the question, the run, the same page back.
+  p.Send(xterm::Tab);
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 7, 2, 14); })) << p.ScreenText();
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("Execute progra", 5000, 11)) << p.ScreenText();
+  p.Send("y");
+#if __has_include("launch/swap_exec.h")
+  EXPECT_TRUE(p.WaitUntil([&] { return fs::exists(ro + "/ran.txt"); }, 10000));
+#else
+  // No swapping executor in this build: the run is refused and said so.
+  ASSERT_TRUE(p.WaitForText("Error in She", 5000, 11)) << p.ScreenText();
+  p.Send(xterm::Enter);
+#endif
+  ASSERT_TRUE(p.WaitForText("Story line 1", 10000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 7, 2, 14); })) << p.ScreenText();
+  EXPECT_NE(p.RowText(1).find("Dovrane"), std::string::npos) << p.ScreenText();
+
+  // Escape with nothing to go back to ends the reader started with a file.
+  p.Send(xterm::Esc);
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(p.TerminalRestored());
+  EXPECT_NE(p.Output().find("Dovrane Text Link Reader"), std::string::npos);
+
+  chmod(ro.c_str(), 0755);
+  EXPECT_EQ(ReadAll(ro + "/story.qdv"), original);
+  struct stat after;
+  ASSERT_EQ(stat((ro + "/story.qdv").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(ViewerE2eTest, MissingOrTextOverlayEndsWithARunTimeError) {
+  struct Case {
+    const char* overlay;  // nullptr: none
+    int code;
+    const char* report;
+  };
+  for (const Case& c : {Case{nullptr, 208, "Runtime error 208"},
+                        Case{"This is not a program.\n", 209, "Runtime error 209"}}) {
+    Folder dir;
+    // The viewer alone in a folder; its overlay is looked for beside it.
+    fs::copy_file(DOVRANE_BIN, dir.path() + "/dovrane");
+    fs::permissions(dir.path() + "/dovrane", fs::perms::owner_all);
+    if (c.overlay) std::ofstream(dir.path() + "/DOVRANE.OVR") << c.overlay;
+    auto o = ProgramOptions(dir.path() + "/dovrane", dir.path(), {"x.qdv"});
+    o.env.push_back({"PATH", "/nonexistent"});
+    PtyProgram p(o);
+    EXPECT_EQ(p.WaitExit(), c.code);
+    EXPECT_NE(p.Output().find(c.report), std::string::npos) << p.Output();
+    EXPECT_TRUE(p.TerminalRestored());
+  }
+}
+
+}  // namespace

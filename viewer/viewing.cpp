@@ -1,0 +1,235 @@
+// The viewing logic: opening a document, the key loop of the reading
+// screen, and the hand-over of a program button to the resident part.
+// Paging, the arrows, Tab and Shift-Tab are the link screen's own commands
+// (RunMovingCommand); Enter and Escape are the maker's FollowLink and
+// GoBack. Nothing here opens the document for writing.
+#include "viewer/viewing.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "document/page_display.h"
+#include "document/page_state.h"
+#include "maker/file_menu.h"
+#include "maker/follow.h"
+#include "maker/link_screen.h"
+#include "maker/settings.h"
+#include "platform/console.h"
+#include "platform/exit_chain.h"
+#include "platform/heap.h"
+#include "platform/scan_codes.h"
+#include "ui/help_viewer.h"
+#include "ui/input_routines.h"
+#include "ui/line_input.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+#include "viewer/resident.h"
+
+namespace {
+
+constexpr uint16_t kFresh = 0, kBackFromRun = 1;
+
+constexpr LinkScreenFrame kFrame = {
+    "Dovrane Text Link Reader V 2.0  by the Quendal team",
+    "Dovrane    PageUp-down    Up/Down                         F1=Help    F8=Exit",
+    "Tab/Enter=Select Link   Shift-Tab=Previous Link   Esc=Back",
+};
+
+// How the key loop ends.
+enum class End { Finished, RunProgram };
+
+bool Executable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string ShellProgram() {
+  const char* shell = std::getenv("SHELL");
+  return shell && *shell ? shell : "/bin/sh";
+}
+
+// The program button's text as the record holds it.
+std::string ButtonText(const SelectedLink& sel) {
+  const LineRecord& r = Page().ScreenPage[sel.row - 1];
+  const LinkSlot slot = r.Slot(sel.slot);
+  const std::string_view text = r.Text();
+  const size_t from = slot.startColumn > 0 ? slot.startColumn - 1u : 0u;
+  if (from >= text.size()) return {};
+  return std::string(text.substr(from, slot.linkLength));
+}
+
+// Draws the frame again and the page of the last run, with its button
+// selected, and says so when the program could not be run.
+void BackFromRun(MakerState& s, PageFlags& flags, int32_t linkIndex) {
+  LinkScreenButtonState() = 0;
+  EraseMouseCursor();
+  Window(1, 1, 80, 25);
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
+  ClrScr();
+  DrawMouseCursor();
+  DrawLinkScreenFrame(kFrame);
+  s.cacheFirst = CacheInvalid;
+  ShowStatePage(s, flags);
+  SelectLinkByIndex(static_cast<uint8_t>(linkIndex));
+  if ((Resident().runResult >> 8) != 0) MessageBox("Error in Shell");
+  SetTextCursorVisible(true);
+}
+
+// The document named on the command line (once), else one asked for with
+// the Link prompt; backing out of the prompt ends the program. False when
+// the named file is no link file (its message shown).
+bool OpenDocument(MakerState& s, PageFlags& flags, uint16_t& commandLineDone) {
+  ClearForDocumentChoice();
+  std::string name;
+  if (!ViewerArguments().empty() && !commandLineDone) {
+    commandLineDone = 1;
+    name = ViewerArguments().front();
+    if (const char* problem = LinkFileProblem(name)) {
+      MessageBox(problem);
+      return false;
+    }
+  } else {
+    bool backedOut = false;
+    while (!AskForLinkFile(name, &backedOut))
+      if (backedOut) Halt(0);
+  }
+  s.fileName = name;
+  OpenOnLinkScreen(s, flags, kFrame);
+  return true;
+}
+
+// Enter: a program button is handed over (after the question unless the
+// settings skip it); any other link is followed.
+bool Enter(MakerState& s, PageFlags& flags, std::string& program, std::string& arguments) {
+  PageState& page = Page();
+  if (page.selected.pageTop == 0 ||
+      !page.ScreenPage[page.selected.row - 1].Slot(page.selected.slot).IsProgram()) {
+    FollowLink(s, flags);
+    return false;
+  }
+  const SelectedLink sel = page.selected;
+  if (!SkipRunPrompt()) {
+    const bool yes = YesNoPrompt("Execute program?", kRunPromptHelpTopic);
+    SetTextCursorVisible(true);
+    if (!yes) return false;
+  }
+  SplitProgramText(ButtonText(sel), program, arguments);
+  if (program.size() > kResidentTextMax) program.resize(kResidentTextMax);
+  if (arguments.size() > kResidentTextMax) arguments.resize(kResidentTextMax);
+  Resident().runMethod = SwapMethod();
+  Resident().RunRequest = true;
+  return true;
+}
+
+End ReadDocument(MakerState& s, PageFlags& flags, std::string& program, std::string& arguments) {
+  for (;;) {
+    bool fromMouse = false;
+    uint8_t code = LinkScreenInput(fromMouse, s.topRecord, LinkScreenButtonState());
+    const bool ext = code == 0;
+    if (ext) code = NextScanCode(fromMouse);
+    if (!ext && code == key::Enter) {
+      if (Enter(s, flags, program, arguments)) return End::RunProgram;
+    } else if (!ext && code == key::Esc) {
+      if (History().count == 0) return End::Finished;
+      GoBack(s, flags);
+    } else if (ext && code == scan::F8) {
+      return End::Finished;
+    } else if (ext && code == scan::F1) {
+      HelpViewer(kViewerHelpTopic);
+      SetTextCursorVisible(true);
+    } else {
+      RunMovingCommand(s, flags, ext, code);
+    }
+  }
+}
+
+}  // namespace
+
+void SplitProgramText(const std::string& text, std::string& program, std::string& arguments) {
+  program.clear();
+  arguments.clear();
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  const std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  const std::string lower = LowerCaseCopy(trimmed);
+  if (lower == "dos" || lower == "command" || lower == "command.com") {
+    program = ShellProgram();
+    return;
+  }
+  const size_t blank = trimmed.find(' ');
+  const std::string word = trimmed.substr(0, blank);
+  if (blank != std::string::npos) {
+    const size_t rest = trimmed.find_first_not_of(' ', blank);
+    arguments = trimmed.substr(rest);
+  }
+  program = word;
+  if (word.find('/') != std::string::npos) return;
+  // As DOS did: the current folder first, then PATH.
+  if (Executable(word)) {
+    program = "./" + word;
+    return;
+  }
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "";
+  size_t from = 0;
+  while (from <= dirs.size()) {
+    size_t to = dirs.find(':', from);
+    if (to == std::string::npos) to = dirs.size();
+    const std::string dir = dirs.substr(from, to - from);
+    if (!dir.empty() && Executable(dir + "/" + word)) {
+      program = dir + "/" + word;
+      return;
+    }
+    from = to + 1;
+  }
+}
+
+extern "C" void ViewerInit() {
+  Page().cacheDirty = false;
+  Page().editorOn = false;
+  InsertMode() = true;
+  History().count = 0;
+  TakeScreenSaveBuffer();
+  Resident().heapMark = MarkHeap();
+  ReadSettings();
+  PageRows() = {std::string(kFrame.commandRow), std::string(kFrame.keyRow)};
+  SetTextCursorVisible(false);
+  Window(1, 1, 80, 25);
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
+  ClrScr();
+}
+
+extern "C" void ViewerMain(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
+                           int32_t& linkIndex, uint16_t& phase, std::string& programPath,
+                           std::string& arguments, std::string& fileName, uint16_t& commandLineDone) {
+  ResidentVars& r = Resident();
+  r.RunRequest = false;
+  MakerState s;
+  s.fileName = fileName;
+  s.cacheFirst = cacheFirst;
+  s.topRecord = topRecord;
+  s.cacheCount = cacheCount;
+  PageFlags flags;
+  bool open = true;
+  if (phase == kBackFromRun) {
+    BackFromRun(s, flags, linkIndex);
+  } else {
+    open = OpenDocument(s, flags, commandLineDone);
+  }
+  const End end = open ? ReadDocument(s, flags, programPath, arguments) : End::Finished;
+  fileName = s.fileName;
+  cacheFirst = s.cacheFirst;
+  topRecord = s.topRecord;
+  cacheCount = s.cacheCount;
+  if (end == End::RunProgram) {
+    linkIndex = LinkIndex(Page().selected.row, Page().selected.slot);
+    phase = kBackFromRun;
+  } else {
+    phase = kFresh;
+  }
+}
