@@ -14,6 +14,8 @@
 #include "maker/file_menu.h"
 #include "maker/follow.h"
 #include "maker/links.h"
+#include "maker/print.h"
+#include "maker/search.h"
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
@@ -230,12 +232,30 @@ After Top(MakerState& s, PageFlags& f) {
   return After::Stay;
 }
 
-// E, F and P (editor, search, printing) are not commands yet: like every
-// key missing here they change nothing.
+After Find(MakerState& s, PageFlags& f) {
+  CancelIfMarked(s);
+  SearchText(s.cacheFirst, s.topRecord, s.cacheCount, s.fileName, f.failed, f.atEnd);
+  return After::Stay;
+}
+
+After Print(MakerState& s, PageFlags&) {
+  const int column = WhereX(), row = WhereY();
+  PrintDocument(s.fileName);
+  GotoXY(column, row);
+  SetTextCursorVisible(true);
+  return After::Stay;
+}
+
+// E (the editor) is not a command yet: like every key missing here it
+// changes nothing.
 constexpr Command kCommands[] = {
     {false, key::Enter, Enter},
     {false, key::Esc, Escape},
     {false, key::Tab, Tab},
+    {false, 'F', Find},
+    {false, 'f', Find},
+    {false, 'P', Print},
+    {false, 'p', Print},
     {true, scan::ShiftTab, ShiftTab},
     {true, scan::F1, Help},
     {true, scan::F3, Delete},

@@ -56,7 +56,7 @@ TEST_F(PrinterTest, FailuresAreWriteErrors) {
   // Opening fails silently; every write then reports the error.
   setenv("QUENDAL_PRINTER", (dir.path() + "/no/such/dir/lpt1").c_str(), 1);
   OpenPrinterStream();
-  EXPECT_EQ(Printer().file, nullptr);
+  EXPECT_LT(Printer().fd, 0);
   EXPECT_EQ(PrinterWriteLine("x"), doserr::WriteFault);
   EXPECT_EQ(PrinterEndJob(), doserr::WriteFault);
 
