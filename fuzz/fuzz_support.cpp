@@ -12,8 +12,11 @@ void ResetForFuzz(HeadlessInput& input) { ResetProgramState(input); }
 
 const std::string& FuzzFolder() {
   static std::string folder = [] {
-    char tmpl[] = "/tmp/quendal-fuzz-XXXXXX";
-    std::string f = mkdtemp(tmpl);
+    // In memory where the machine has it: every input writes and flushes
+    // files, and a disk would make that the whole cost of a run.
+    std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/quendal-fuzz-XXXXXX"
+                                                       : "/tmp/quendal-fuzz-XXXXXX";
+    std::string f = mkdtemp(tmpl.data());
     if (chdir(f.c_str()) != 0) __builtin_abort();
     return f;
   }();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/headless.h"
@@ -23,7 +24,7 @@ std::string ReadFile(const std::string& name);
 #define FUZZ_CHECK(cond)                                                     \
   do {                                                                      \
     if (!(cond)) {                                                          \
-      __builtin_printf("check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+      __builtin_fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
       __builtin_abort();                                                    \
     }                                                                       \
   } while (0)

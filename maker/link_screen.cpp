@@ -348,21 +348,24 @@ void OpenOnLinkScreen(MakerState& state, PageFlags& flags, const LinkScreenFrame
   state.linkState = Idle;
 }
 
-bool RunMovingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t code) {
-  // Keys that only move through the document, its selection or the cursor.
+bool RunReadingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t code) {
+  // Keys whose commands only read the document: moving through it, its
+  // selection or the cursor, searching and printing.
   struct Key {
     bool ext;
     uint8_t code;
   };
-  static constexpr Key kMoving[] = {
+  static constexpr Key kReading[] = {
       {false, key::Tab},      {true, scan::ShiftTab}, {true, scan::Home},
       {true, scan::Up},       {true, scan::PgUp},     {true, scan::Left},
       {true, scan::Right},    {true, scan::End},      {true, scan::Down},
       {true, scan::PgDn},     {true, scan::CtrlPgDn}, {true, scan::CtrlPgUp},
+      {false, 'F'},           {false, 'f'},           {false, 'P'},
+      {false, 'p'},
   };
-  bool moving = false;
-  for (const Key& k : kMoving) moving = moving || (k.ext == ext && k.code == code);
-  if (!moving) return false;
+  bool reading = false;
+  for (const Key& k : kReading) reading = reading || (k.ext == ext && k.code == code);
+  if (!reading) return false;
   for (const Command& c : kCommands)
     if (c.ext == ext && c.code == code) c.run(state, flags);
   return true;

@@ -37,7 +37,7 @@ void DrawLinkScreenFrame(const LinkScreenFrame& frame);
 // Counts the document in state.fileName, draws the frame, takes the
 // document's buffers, empties the history and shows the first page.
 void OpenOnLinkScreen(MakerState& state, PageFlags& flags, const LinkScreenFrame& frame);
-// Runs the link screen's own command for the keys that only move through
-// the document (arrows, paging, Home, End, Tab, Shift-Tab) and returns
-// true; any other key: false, nothing done.
-bool RunMovingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t code);
+// Runs the link screen's own command for the keys whose commands only read
+// the document (arrows, paging, Home, End, Tab, Shift-Tab, F to find, P
+// to print) and returns true; any other key: false, nothing done.
+bool RunReadingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t code);

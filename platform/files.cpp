@@ -411,13 +411,15 @@ int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
   s.wanted = attributes;
   DIR* d = opendir(dir.c_str());
   if (!d) return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : FromErrno(errno);
+  const bool root = FullPathName(dir) == "/";
   auto list = std::make_unique<DirList>();
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (name == ".") continue;
-    if (name == ".." && dir == "/") continue;
-    if (name != ".." && !MaskMatches(mask, name)) continue;
-    if (name == ".." && mask != "*.*" && mask != "*") continue;
+    // A subdirectory lists "." and ".." for "*.*", as DOS did; the root
+    // neither.
+    const bool dots = name == "." || name == "..";
+    if (dots && (root || (mask != "*.*" && mask != "*"))) continue;
+    if (!dots && !MaskMatches(mask, name)) continue;
     std::string full = (dir == "/" ? "/" : dir + "/") + name;
     struct stat st;
     if (stat(full.c_str(), &st) != 0) continue;

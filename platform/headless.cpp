@@ -106,12 +106,6 @@ void HeadlessInput::Wait(int timeoutMs) {
   Deliver();
 }
 
-void HeadlessInput::Sleep(int ms) {
-  now_ += ms;
-  while (!items_.empty() && items_.front().at <= now_ && items_.front().kind != Item::Call)
-    Deliver();
-}
-
 void ResetPlatformForTest(HeadlessInput& input) {
   ResetVideo();
   ResetConsole();

@@ -40,9 +40,10 @@ class HeadlessInput : public InputBackend {
 
   void Present() override { ++presents; }
   void Wait(int timeoutMs) override;
-  // Input that comes during a pause is queued, as a keyboard buffer and the
-  // mouse counters take it while the program sleeps.
-  void Sleep(int ms) override;
+  // A pause that reads nothing, as a terminal that is not read keeps what
+  // it sends: input scripted meanwhile comes with the next wait.
+  void Sleep(int ms) override { now_ += ms; }
+  int64_t ClockMs() override { return now_; }
   void FlushInput() override {}
   bool MouseReporting() override { return mouse; }
 

@@ -1,6 +1,7 @@
 // The key queue and the calls that wait on the backend.
 #include "platform/input.h"
 
+#include <chrono>
 #include <deque>
 
 #include "platform/mouse_driver.h"
@@ -49,9 +50,16 @@ void FlushKeyboard() {
   gKeys.clear();
 }
 
+int64_t InputBackend::ClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void Delay(int ms) {
   gBackend->Present();
-  gBackend->Sleep(ms);
+  const int64_t end = gBackend->ClockMs() + ms;
+  for (int64_t left = ms; left > 0; left = end - gBackend->ClockMs()) gBackend->Wait(static_cast<int>(left));
 }
 
 void WaitForInput(int timeoutMs) {

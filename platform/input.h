@@ -15,8 +15,10 @@ class InputBackend {
   // Waits up to timeoutMs (negative: without limit) until input arrives,
   // decodes it into the key queue and the mouse driver, and returns.
   virtual void Wait(int timeoutMs) = 0;
-  // A pause that does not read input (the repeat wait of a held button).
+  // A pause that does not read input.
   virtual void Sleep(int ms) = 0;
+  // A steady clock in milliseconds (the headless backend's is virtual).
+  virtual int64_t ClockMs();
   // Drops what the terminal has sent and not yet been read.
   virtual void FlushInput() = 0;
   // Whether the terminal reports mouse events at all.
@@ -33,6 +35,9 @@ void PushExtendedKey(uint8_t scan);
 bool KeyPressed();     // a key is waiting (does not block)
 uint8_t ReadKey();     // waits for a key; 0 means a scan code follows
 void FlushKeyboard();  // discard every key in the keyboard buffer
+// Waits ms, reading the terminal meanwhile: keys go to the keyboard queue
+// and mouse reports into the driver's counters as they come, as a DOS
+// keyboard buffer and mouse driver took them under interrupt.
 void Delay(int ms);
 
 // Waits until a key, a mouse event or the timeout comes, whichever is first;

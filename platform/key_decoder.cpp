@@ -73,6 +73,55 @@ constexpr uint8_t kLetterScan[26] = {
 
 constexpr int kEsc = 27;
 
+constexpr int kPageRows = 25, kPageCols = 80;
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A mouse report from its button byte (the terminal's bits: 0-1 button, 3
+// for "released" in the older form; 32 motion; 64 wheel), its 1-based cell,
+// and whether it says released (SGR's final 'm').
+void AddMouseReport(int b, int col, int row, bool released, std::vector<MouseReport>* mouse) {
+  if (!mouse || (b & 64)) return;  // wheel: not a button of this program
+  const int button = b & 3;
+  const bool inside = row >= 1 && row <= kPageRows && col >= 1 && col <= kPageCols;
+  row = Clamp(row, 1, kPageRows);
+  col = Clamp(col, 1, kPageCols);
+  if (b & 32) {
+    mouse->push_back({MouseReport::Move, 0, row, col});
+  } else if (released || button == 3) {
+    // The older form does not say which button: it is the left one that
+    // the routines wait on.
+    if (button == 3 || button == 0) mouse->push_back({MouseReport::Release, 0, row, col});
+    else if (button == 2) mouse->push_back({MouseReport::Release, 1, row, col});
+  } else if (inside && (button == 0 || button == 2)) {
+    mouse->push_back({MouseReport::Press, button == 0 ? 0 : 1, row, col});
+  }
+}
+
+// Length of the SGR report at codes[i] (Esc [ <), 0 when it is not one, -1
+// when the batch ends inside it.
+int SgrReport(std::span<const int> codes, std::size_t i, std::vector<MouseReport>* mouse) {
+  const std::size_t n = codes.size();
+  if (i + 2 >= n) return -1;
+  int field[3] = {0, 0, 0};
+  int k = 0;
+  std::size_t j = i + 3;
+  for (; j < n; ++j) {
+    const int c = codes[j];
+    if (c >= '0' && c <= '9') {
+      if (field[k] < 100000) field[k] = field[k] * 10 + (c - '0');
+    } else if (c == ';' && k < 2) {
+      ++k;
+    } else if ((c == 'M' || c == 'm') && k == 2) {
+      AddMouseReport(field[0], field[1], field[2], c == 'm', mouse);
+      return static_cast<int>(j - i + 1);
+    } else {
+      return 0;
+    }
+  }
+  return -1;
+}
+
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
@@ -108,7 +157,20 @@ uint8_t KeyDecoder::ScanOf(int code) const {
   return 0;
 }
 
-std::vector<DosKey> KeyDecoder::Decode(std::span<const int> codes) const {
+bool KeyDecoder::EndsInsideMouseReport(std::span<const int> codes) {
+  const std::size_t n = codes.size();
+  // Only the last few codes can hold the start of a report still open.
+  for (std::size_t i = n > 24 ? n - 24 : 0; i + 1 < n; ++i) {
+    if (codes[i] != kEsc || codes[i + 1] != '[') continue;
+    if (i + 2 == n) return true;
+    if (codes[i + 2] == '<' && SgrReport(codes, i, nullptr) < 0) return true;
+    if (codes[i + 2] == 'M' && i + 6 > n) return true;
+  }
+  return false;
+}
+
+std::vector<DosKey> KeyDecoder::Decode(std::span<const int> codes,
+                                       std::vector<MouseReport>* mouse) const {
   std::vector<DosKey> out;
   const std::size_t n = codes.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -119,6 +181,19 @@ std::vector<DosKey> KeyDecoder::Decode(std::span<const int> codes) const {
         continue;
       }
       const int next = codes[i + 1];
+      if (next == '[' && i + 2 < n && codes[i + 2] == '<') {
+        const int len = SgrReport(codes, i, mouse);
+        if (len > 0) {
+          i += static_cast<std::size_t>(len) - 1;
+          continue;
+        }
+      }
+      if (next == '[' && i + 5 < n && codes[i + 2] == 'M') {
+        // The older form: button, column and row, each a byte plus 32.
+        AddMouseReport(codes[i + 3] - 32, codes[i + 4] - 32, codes[i + 5] - 32, false, mouse);
+        i += 5;
+        continue;
+      }
       const bool ss3 = next == 'O' && i + 2 < n && codes[i + 2] >= 0x40 && codes[i + 2] <= 0x7E;
       if (next == '[' || ss3) {
         // A sequence curses did not know: skip it whole rather than type it.

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/mouse_driver.h"
+
 struct DosKey {
   bool extended = false;  // read as 0, then code (a scan code)
   uint8_t code = 0;
@@ -26,7 +28,15 @@ class KeyDecoder {
   // description and binds the ones it has. Needs curses started.
   void BindNamedKeys();
 
-  std::vector<DosKey> Decode(std::span<const int> codes) const;
+  // Mouse reports in the batch (SGR "Esc [ < b ; x ; y M/m" and the older
+  // "Esc [ M" with three bytes) go to mouse in the order they came, every
+  // one of them: a press and its release, or a release and the next press,
+  // often share a batch. A press outside the 80 x 25 page is dropped; a
+  // release or a move there counts at the nearest cell.
+  std::vector<DosKey> Decode(std::span<const int> codes,
+                             std::vector<MouseReport>* mouse = nullptr) const;
+  // The batch ends part-way into a mouse report: the rest is on its way.
+  static bool EndsInsideMouseReport(std::span<const int> codes);
 
  private:
   struct Binding {

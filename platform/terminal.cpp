@@ -44,8 +44,10 @@
 
 namespace {
 
+constexpr const char* kClicksOn = "\033[?1000h";
+constexpr const char* kSgrOn = "\033[?1006h";
 constexpr const char* kMotionOn = "\033[?1003h";
-constexpr const char* kMotionOff = "\033[?1003l";
+constexpr const char* kMouseOff = "\033[?1003l\033[?1006l\033[?1000l";
 constexpr int kEscapeDelayMs = 25;
 
 volatile sig_atomic_t gActive = 0;     // curses holds the terminal
@@ -62,6 +64,7 @@ bool gSuspended = false;
 bool gEnding = false;
 bool gUtf8 = true;
 bool gMouse = false;
+bool gSgrMouse = false;
 SCREEN* gScreen = nullptr;
 // Keys are read through a pad: reading through a window would let curses
 // repaint it, and the renderer alone writes the cells.
@@ -107,7 +110,7 @@ void OnResizeSignal(int sig) {
 
 void PrepareEmergencyBytes() {
   std::string bytes;
-  if (gMouse) bytes += std::string(kMotionOff) + "\033[?1006l\033[?1000l";
+  if (gMouse) bytes += kMouseOff;
   for (const char* cap : {"sgr0", "cnorm", "rmcup", "rmkx"}) bytes += TerminalCapability(cap);
   bytes += "\r\n";
   gEmergencyLength = std::min(bytes.size(), sizeof gEmergencyBytes);
@@ -132,10 +135,10 @@ void WriteRaw(const std::string& bytes) {
   }
 }
 
-// Plain video, the cursor shown and motion reports off, ahead of curses'
-// own restore (which turns click reports off and leaves the screen).
+// Plain video, the cursor shown and mouse reports off, ahead of curses'
+// own restore (which leaves the screen).
 void LeaveProgramMode() {
-  WriteRaw(gRenderer.ResetBytes() + (gMouse ? kMotionOff : ""));
+  WriteRaw(gRenderer.ResetBytes() + (gMouse ? kMouseOff : ""));
   endwin();
 }
 
@@ -189,43 +192,6 @@ void TerminalGone() {
 void DrainWakePipe() {
   char buf[64];
   while (read(gWakePipe[0], buf, sizeof buf) > 0) {
-  }
-}
-
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// One curses mouse event as the driver's reports. A click is a press and a
-// release; motion (with or without a button held) is a move.
-void TakeMouseEvent() {
-  MEVENT ev;
-  if (getmouse(&ev) != OK) return;
-  const int row = Clamp(ev.y + 1, 1, kScreenRows);
-  const int col = Clamp(ev.x + 1, 1, kScreenCols);
-  if (ev.bstate & REPORT_MOUSE_POSITION) {
-    PushMouseReport({MouseReport::Move, 0, row, col});
-    return;
-  }
-  struct ButtonBits {
-    int button;
-    mmask_t pressed, released, clicked, doubled, tripled;
-  };
-  static const ButtonBits kButtons[] = {
-      {0, BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, BUTTON1_DOUBLE_CLICKED,
-       BUTTON1_TRIPLE_CLICKED},
-      {1, BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, BUTTON3_DOUBLE_CLICKED,
-       BUTTON3_TRIPLE_CLICKED},
-  };
-  for (const ButtonBits& b : kButtons) {
-    int clicks = 0;
-    if (ev.bstate & b.clicked) clicks = 1;
-    if (ev.bstate & b.doubled) clicks = 2;
-    if (ev.bstate & b.tripled) clicks = 3;
-    for (int i = 0; i < clicks; ++i) {
-      PushMouseReport({MouseReport::Press, b.button, row, col});
-      PushMouseReport({MouseReport::Release, b.button, row, col});
-    }
-    if (ev.bstate & b.pressed) PushMouseReport({MouseReport::Press, b.button, row, col});
-    if (ev.bstate & b.released) PushMouseReport({MouseReport::Release, b.button, row, col});
   }
 }
 
@@ -321,19 +287,21 @@ class TerminalBackend : public InputBackend {
   bool Drain() {
     std::vector<int> codes;
     bool happened = false;
+    int waits = 0;
     for (;;) {
       wint_t wc = 0;
       const int r = wget_wch(gKeys, &wc);
-      if (r == ERR) break;
+      if (r == ERR) {
+        // A mouse report cut between two reads: its rest follows at once.
+        if (waits < 3 && KeyDecoder::EndsInsideMouseReport(codes)) {
+          ++waits;
+          struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+          if (poll(&p, 1, kEscapeDelayMs * 2) > 0) continue;
+        }
+        break;
+      }
       if (r == KEY_CODE_YES) {
-        if (wc == KEY_MOUSE) {
-          if (!gRenderer.TooSmall()) TakeMouseEvent();
-          else {
-            MEVENT dropped;
-            getmouse(&dropped);
-          }
-          happened = true;
-        } else if (wc == KEY_RESIZE) {
+        if (wc == KEY_RESIZE) {
           gRenderer.Invalidate();
           happened = true;
         } else {
@@ -344,7 +312,14 @@ class TerminalBackend : public InputBackend {
       codes.push_back(wc < 0x80 ? static_cast<int>(wc) : UnicodeToCp437(static_cast<char32_t>(wc)));
     }
     if (codes.empty()) return happened;
-    for (const DosKey& k : gDecoder.Decode(codes)) {
+    std::vector<MouseReport> reports;
+    const std::vector<DosKey> keys = gDecoder.Decode(codes, &reports);
+    for (const MouseReport& r : reports) {
+      // While the page cannot be seen a click would act blind; a release
+      // still counts, so that no button stays held.
+      if (!gRenderer.TooSmall() || r.kind == MouseReport::Release) PushMouseReport(r);
+    }
+    for (const DosKey& k : keys) {
       if (gRenderer.TooSmall())
         held_.push_back(k);
       else
@@ -392,20 +367,24 @@ SCREEN* OpenScreen() {
   return nullptr;
 }
 
+// The mouse reports are read from the input as they come, not through
+// curses: curses hands over one report per read and merges or drops the
+// others, and a press and its release, or a release and the next press,
+// often arrive together. So curses is told to leave the report's prefix
+// alone, and the program switches reporting on and off itself: clicks,
+// every motion, and the SGR form where the description names it.
 void StartMouseReports() {
   const char* kmous = tigetstr("kmous");
   gMouse = false;
   if (kmous == nullptr || kmous == reinterpret_cast<char*>(-1) || !*kmous) return;
-  if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return;
-  mouseinterval(0);
+  keyok(KEY_MOUSE, FALSE);
+  gSgrMouse = std::strcmp(kmous, "\033[<") == 0;
   gMouse = true;
 }
 
-// Motion reporting goes after curses' own click reporting, which it would
-// otherwise replace.
-// curses has sent its own set-up by now.
-void MotionReportsOn() {
-  if (gMouse) WriteRaw(kMotionOn);
+// After curses' own set-up (start and resume), which would otherwise undo it.
+void MouseReportsOn() {
+  if (gMouse) WriteRaw(std::string(kClicksOn) + (gSgrMouse ? kSgrOn : "") + kMotionOn);
 }
 
 }  // namespace
@@ -474,7 +453,7 @@ bool StartTerminal() {
       InstallHandler(sig, OnCrash, static_cast<int>(SA_RESETHAND));
 #endif
   }
-  MotionReportsOn();
+  MouseReportsOn();
   return true;
 }
 
@@ -491,7 +470,7 @@ void ResumeTerminal() {
   // clears it; the page is then drawn whole.
   wnoutrefresh(stdscr);
   doupdate();
-  MotionReportsOn();
+  MouseReportsOn();
   gRenderer.Invalidate();
 }
 

@@ -1,7 +1,7 @@
 // The viewing logic: opening a document, the key loop of the reading
 // screen, and the hand-over of a program button to the resident part.
-// Paging, the arrows, Tab and Shift-Tab are the link screen's own commands
-// (RunMovingCommand); Enter and Escape are the maker's FollowLink and
+// Paging, the arrows, Tab, Shift-Tab, search and print are the link
+// screen's own commands (RunReadingCommand); Enter and Escape are the maker's FollowLink and
 // GoBack. Nothing here opens the document for writing.
 #include "viewer/viewing.h"
 
@@ -34,8 +34,8 @@ constexpr uint16_t kFresh = 0, kBackFromRun = 1;
 
 constexpr LinkScreenFrame kFrame = {
     "Dovrane Text Link Reader V 2.0  by the Quendal team",
-    "Dovrane    PageUp-down    Up/Down                         F1=Help    F8=Exit",
-    "Tab/Enter=Select Link   Shift-Tab=Previous Link   Esc=Back",
+    "Dovrane    PageUp-down    Up/Down     F=Find              F1=Help    F8=Exit",
+    "Tab/Enter=Select Link   Shift-Tab=Previous Link   Esc=Back   P=Print",
 };
 
 // How the key loop ends.
@@ -142,7 +142,7 @@ End ReadDocument(MakerState& s, PageFlags& flags, std::string& program, std::str
       HelpViewer(kViewerHelpTopic);
       SetTextCursorVisible(true);
     } else {
-      RunMovingCommand(s, flags, ext, code);
+      RunReadingCommand(s, flags, ext, code);
     }
   }
 }

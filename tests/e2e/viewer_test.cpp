@@ -1,7 +1,7 @@
 // The reader end to end: a link file made by the real quendal (a text file
 // converted, a link and a program button made), then read by the real
 // dovrane from a folder that cannot be written: a link followed and gone
-// back along, the program button run and the same page back, the end on
+// back along, a text found, the program button run and the same page back, the end on
 // Escape with the terminal given back; the file unchanged byte for byte.
 // And a viewer whose overlay is missing or is a text file.
 #include <sys/stat.h>
@@ -105,6 +105,16 @@ TEST(ViewerE2eTest, ReadsAMakersDocumentFollowsRunsAndLeavesItUnchanged) {
   p.Send(xterm::Enter);
   ASSERT_TRUE(p.WaitForText("Story line 23", 5000, 3)) << p.ScreenText();
   p.Send(xterm::Esc);
+  ASSERT_TRUE(p.WaitForText("Story line 1", 5000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 5, 2, 6); })) << p.ScreenText();
+
+  // F finds a line further on; Ctrl-PgUp is back on the first page.
+  p.Send("f");
+  ASSERT_TRUE(p.WaitForText("Text to Search", 5000)) << p.ScreenText();
+  p.Send("story LINE 40");
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("Story line 40", 5000, 13)) << p.ScreenText();
+  p.Send(xterm::CtrlPgUp);
   ASSERT_TRUE(p.WaitForText("Story line 1", 5000, 3)) << p.ScreenText();
   ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 5, 2, 6); })) << p.ScreenText();
 

@@ -244,10 +244,24 @@ TEST_F(FileMenuTest, LinkByTheFilePicker) {
   dir.Write("Pick.qdv", Records(1));
   dir.Write("other.txt", "x");
   input.Key('2').Ext(scan::Down);
-  input.Then([] { EXPECT_EQ(RowText(14, 30, 49), "Pick.qdv            "); }).Key('g');
+  input.Then([] { EXPECT_EQ(RowText(15, 30, 49), "Pick.qdv            "); }).Key('h');
   std::string name;
   EXPECT_EQ(Run(name), -1);
   EXPECT_EQ(name, LowerCaseCopy(dir.path() + "/pick.qdv"));
+}
+
+// A file listed by the picker and gone before it is chosen: a message, and
+// the menu again.
+TEST_F(FileMenuTest, AFileThatVanishesAfterTheListIsAMessage) {
+  dir.Write("Gone.qdv", Records(1));
+  input.Key('2').Ext(scan::Down);
+  input.Then([this] { std::filesystem::remove(dir.path() + "/Gone.qdv"); }).Key('h');
+  Message();
+  QuitHere();
+  std::string name = "before";
+  EXPECT_EQ(Run(name), 0);
+  EXPECT_EQ(shown, std::vector<std::string>{"Could not open file"});
+  EXPECT_EQ(name, "before");
 }
 
 TEST_F(FileMenuTest, BlankMakesOneEmptyRecord) {

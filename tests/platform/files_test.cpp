@@ -209,7 +209,7 @@ TEST(FilesTest, SearchFollowsDosAttributesAndMasks) {
   };
   EXPECT_EQ(list("*.qdv", 0), (std::vector<std::string>{"a.qdv", "b.QDV"}));
   EXPECT_EQ(list("*.*", attr::Directory),
-            (std::vector<std::string>{"..", "a.qdv", "b.QDV", "c.txt", "sub"}));
+            (std::vector<std::string>{".", "..", "a.qdv", "b.QDV", "c.txt", "sub"}));
   EXPECT_EQ(list("*.qdv", attr::AnyFile).size(), 3u);
   SearchRec s;
   EXPECT_EQ(FindFirst("*.doc", 0, s), doserr::FileNotFound);

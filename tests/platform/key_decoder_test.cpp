@@ -125,3 +125,79 @@ TEST(KeyDecoder, BoundCodesOfModifiedKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> Codes(const std::string& bytes) {
+  std::vector<int> v;
+  for (unsigned char c : bytes) v.push_back(c);
+  return v;
+}
+std::string Sgr(int b, int col, int row, char final) {
+  return "\033[<" + std::to_string(b) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+         final;
+}
+std::string X10(int b, int col, int row) {
+  return std::string("\033[M") + static_cast<char>(32 + b) + static_cast<char>(32 + col) +
+         static_cast<char>(32 + row);
+}
+
+struct MouseCase {
+  const char* name;
+  std::string bytes;
+  std::vector<MouseReport> want;
+  std::vector<DosKey> keys;
+};
+
+bool Same(const MouseReport& a, const MouseReport& b) {
+  return a.kind == b.kind && a.button == b.button && a.row == b.row && a.col == b.col;
+}
+
+// Every report of a batch comes out, in order: a click's press and release
+// together, and a release together with the next press, are never merged or
+// lost; keys around them stay keys.
+TEST(KeyDecoder, EveryMouseReportOfABatchInOrder) {
+  using R = MouseReport;
+  const MouseCase cases[] = {
+      {"press and release in one read", Sgr(0, 31, 1, 'M') + Sgr(0, 31, 1, 'm'),
+       {{R::Press, 0, 1, 31}, {R::Release, 0, 1, 31}}, {}},
+      {"press, release and the next press", Sgr(0, 6, 5, 'M') + Sgr(0, 6, 5, 'm') + Sgr(0, 20, 1, 'M'),
+       {{R::Press, 0, 5, 6}, {R::Release, 0, 5, 6}, {R::Press, 0, 1, 20}}, {}},
+      {"right button", Sgr(2, 3, 4, 'M') + Sgr(2, 3, 4, 'm'),
+       {{R::Press, 1, 4, 3}, {R::Release, 1, 4, 3}}, {}},
+      {"motion, with and without a button", Sgr(35, 10, 2, 'M') + Sgr(32, 11, 2, 'M'),
+       {{R::Move, 0, 2, 10}, {R::Move, 0, 2, 11}}, {}},
+      {"the older form; its release names no button", X10(0, 31, 1) + X10(3, 31, 1),
+       {{R::Press, 0, 1, 31}, {R::Release, 0, 1, 31}}, {}},
+      {"both forms in one batch", X10(0, 2, 2) + Sgr(0, 2, 2, 'm') + X10(35, 9, 9),
+       {{R::Press, 0, 2, 2}, {R::Release, 0, 2, 2}, {R::Move, 0, 9, 9}}, {}},
+      {"keys around reports", "a" + Sgr(0, 1, 1, 'M') + "b\033[A",
+       {{R::Press, 0, 1, 1}}, {Plain('a'), Plain('b')}},
+      {"outside the page: a press is dropped, a release and a move count at the edge",
+       Sgr(0, 120, 40, 'M') + Sgr(0, 120, 40, 'm') + Sgr(35, 0, 30, 'M'),
+       {{R::Release, 0, 25, 80}, {R::Move, 0, 25, 1}}, {}},
+      {"wheel and middle button are not buttons here", Sgr(64, 5, 5, 'M') + Sgr(1, 5, 5, 'M'), {}, {}},
+      {"a broken report is skipped whole", "\033[<0;5x" + Sgr(0, 2, 3, 'M'), {{R::Press, 0, 3, 2}}, {}},
+  };
+  KeyDecoder d;
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MouseReport> got;
+    EXPECT_EQ(d.Decode(Codes(c.bytes), &got), c.keys);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Same(got[i], c.want[i])) << i;
+  }
+}
+
+TEST(KeyDecoder, AReportCutByTheEndOfABatchIsWaitedFor) {
+  const std::string whole = Sgr(0, 31, 1, 'M');
+  // (Esc alone is the Esc key: curses has waited for more already.)
+  for (size_t cut = 2; cut < whole.size(); ++cut)
+    EXPECT_TRUE(KeyDecoder::EndsInsideMouseReport(Codes(whole.substr(0, cut)))) << cut;
+  EXPECT_FALSE(KeyDecoder::EndsInsideMouseReport(Codes(whole)));
+  EXPECT_TRUE(KeyDecoder::EndsInsideMouseReport(Codes("\033[M !")));
+  EXPECT_FALSE(KeyDecoder::EndsInsideMouseReport(Codes(X10(0, 1, 1))));
+  EXPECT_FALSE(KeyDecoder::EndsInsideMouseReport(Codes("abc")));
+}
+
+}  // namespace

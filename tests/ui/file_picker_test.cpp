@@ -76,14 +76,15 @@ TEST_F(FilePickerTest, ThirtyFilesArePagedWithMore) {
   ASSERT_EQ(pages.size(), 6u);
   ASSERT_EQ(pages[0].size(), 13u);
   EXPECT_EQ(pages[0][0], "More" + std::string(16, ' '));
-  EXPECT_EQ(pages[0][1], "..             <DIR>");
-  EXPECT_EQ(pages[0][2], "file01.txt  " + blank8);
-  EXPECT_EQ(pages[0][10], "file09.txt  " + blank8);
+  EXPECT_EQ(pages[0][1], ".              <DIR>");
+  EXPECT_EQ(pages[0][2], "..             <DIR>");
+  EXPECT_EQ(pages[0][3], "file01.txt  " + blank8);
+  EXPECT_EQ(pages[0][10], "file08.txt  " + blank8);
   EXPECT_EQ(pages[0][11], "Top    " + std::string(13, ' '));
   EXPECT_EQ(pages[0][12], "Exit   " + std::string(13, ' '));
-  EXPECT_EQ(pages[1][1], "file10.txt  " + blank8);
-  EXPECT_EQ(pages[3].size(), 4u);  // file30 alone
-  EXPECT_EQ(pages[3][1], "file30.txt  " + blank8);
+  EXPECT_EQ(pages[1][1], "file09.txt  " + blank8);
+  EXPECT_EQ(pages[3].size(), 5u);  // file29 and file30
+  EXPECT_EQ(pages[3][2], "file30.txt  " + blank8);
   EXPECT_EQ(pages[4], pages[3]);  // More on the last page shows it again
   EXPECT_EQ(pages[5], pages[3]);
 }
@@ -93,11 +94,11 @@ TEST_F(FilePickerTest, ChoiceInAnotherDirectoryIsAFullPath) {
   dir.Write("Sub Dir/my notes.txt", "x");
   dir.Write("zz.txt", "x");
   input.Then([] {
-    EXPECT_EQ(Item(3), "Sub Dir        <DIR>");
+    EXPECT_EQ(Item(4), "Sub Dir        <DIR>");
     EXPECT_EQ(GetCellChar(11, 29), 0xC9);
     EXPECT_EQ(GetCellChar(25, 50), 0xBC);
-  }).Ext(scan::Down).Ext(scan::Down).Key(key::Enter);  // item 3
-  input.Then([this] { EXPECT_EQ(PathRow(), dir.path() + "/Sub Dir"); }).Key('g');  // item 3
+  }).Ext(scan::Down).Ext(scan::Down).Ext(scan::Down).Key(key::Enter);  // item 4
+  input.Then([this] { EXPECT_EQ(PathRow(), dir.path() + "/Sub Dir"); }).Key('h');  // item 4
   const std::string before = Cwd();
   EXPECT_EQ(Pick(2), dir.path() + "/Sub Dir/my notes.txt");
   EXPECT_EQ(Cwd(), before);
@@ -125,12 +126,13 @@ TEST_F(FilePickerTest, LinkFilePromptsListDirectoriesAndQdvFilesOnly) {
   std::filesystem::create_directory(dir.path() + "/e.dir");
   for (uint8_t topic : {3, 18}) {
     input.Then([] {
-      EXPECT_EQ(Item(2), "..             <DIR>");
-      EXPECT_EQ(Item(3), "b.QDV       " + std::string(8, ' '));
-      EXPECT_EQ(Item(4), "c.qdv.bak   " + std::string(8, ' '));
-      EXPECT_EQ(Item(5), "e.dir          <DIR>");
-      EXPECT_EQ(Item(6), "Top    " + std::string(13, ' '));
-    }).Key('g');
+      EXPECT_EQ(Item(2), ".              <DIR>");
+      EXPECT_EQ(Item(3), "..             <DIR>");
+      EXPECT_EQ(Item(4), "b.QDV       " + std::string(8, ' '));
+      EXPECT_EQ(Item(5), "c.qdv.bak   " + std::string(8, ' '));
+      EXPECT_EQ(Item(6), "e.dir          <DIR>");
+      EXPECT_EQ(Item(7), "Top    " + std::string(13, ' '));
+    }).Key('h');
     EXPECT_EQ(Pick(topic), dir.path() + "/b.QDV");
   }
 }
@@ -139,23 +141,23 @@ TEST_F(FilePickerTest, NamesOfTwelveAndMoreCharacters) {
   dir.Write("abcdefgh.txt", "x");
   dir.Write("a rather long name.txt", "x");
   input.Then([] {
-    EXPECT_EQ(Item(3), "a rather lo~" + std::string(8, ' '));
-    EXPECT_EQ(Item(4), "abcdefgh.txt" + std::string(8, ' '));
-  }).Key('g');
+    EXPECT_EQ(Item(4), "a rather lo~" + std::string(8, ' '));
+    EXPECT_EQ(Item(5), "abcdefgh.txt" + std::string(8, ' '));
+  }).Key('h');
   EXPECT_EQ(Pick(2), dir.path() + "/a rather long name.txt");
 }
 
 TEST_F(FilePickerTest, TopStartsTheListingAgain) {
   for (int i = 0; i < 15; ++i) dir.Write("f" + std::to_string(i + 10), "x");
   input.Key('e');  // More: f19 ...
-  input.Then([] { EXPECT_EQ(Item(2).substr(0, 3), "f19"); }).Ext(scan::Up).Ext(scan::Up).Key(key::Enter);
-  input.Then([] { EXPECT_EQ(Item(2).substr(0, 2), ".."); }).Key(key::Esc);
+  input.Then([] { EXPECT_EQ(Item(2).substr(0, 3), "f18"); }).Ext(scan::Up).Ext(scan::Up).Key(key::Enter);
+  input.Then([] { EXPECT_EQ(Item(4).substr(0, 3), "f10"); }).Key(key::Esc);
   EXPECT_EQ(Pick(2), "");
 }
 
 TEST_F(FilePickerTest, ParentOfAFirstLevelDirectoryIsTheRoot) {
   ASSERT_EQ(ChangeDir("/tmp"), 0);
-  input.Then([] { EXPECT_EQ(Item(2).substr(0, 2), ".."); }).Key('2');
+  input.Then([] { EXPECT_EQ(Item(3).substr(0, 3), ".. "); }).Key('3');
   input.Then([] { EXPECT_EQ(PathRow(), "/"); }).Key(key::Esc);
   EXPECT_EQ(Pick(2), "");
   EXPECT_EQ(Cwd(), "/tmp");
@@ -164,7 +166,7 @@ TEST_F(FilePickerTest, ParentOfAFirstLevelDirectoryIsTheRoot) {
 TEST_F(FilePickerTest, RootThatCannotBeWrittenToIsNotEntered) {
   ASSERT_EQ(ChangeDir("/tmp"), 0);
   const int r = AsNobody([this] {
-    input.Key('2');
+    input.Key('3');  // ..
     ConfirmMessage();
     std::string path;
     input.Then([&] { path = PathRow(); }).Key(key::Esc);
@@ -187,8 +189,8 @@ TEST_F(FilePickerTest, UnreadableDirectories) {
   // is the one of the directory the user stands in.
   int r = AsNobody([this] {
     std::string path, third;
-    input.Key('g');  // blind
-    input.Then([&] { path = PathRow(); third = Item(3); }).Key('h');
+    input.Key('h');  // blind
+    input.Then([&] { path = PathRow(); third = Item(4); }).Key('i');
     return Pick(2) == dir.path() + "/zz.txt" && path == dir.path() &&
                    third.substr(0, 5) == "blind"
                ? 0
@@ -223,12 +225,33 @@ TEST_F(FilePickerTest, PathLongerThan255IsRefusedWithoutLosingAnything) {
   std::fclose(f);
   ASSERT_GT(deep.size() + 1 + file.size(), 255u);
   ASSERT_EQ(ChangeDir(deep), 0);
-  input.Key('g');
+  input.Key('h');
   ConfirmMessage();
-  input.Then([] { EXPECT_EQ(Item(3).substr(0, 11), std::string(11, 'n')); }).Key(key::Esc);
+  input.Then([] { EXPECT_EQ(Item(4).substr(0, 11), std::string(11, 'n')); }).Key(key::Esc);
   EXPECT_EQ(Pick(2), "");
   EXPECT_EQ(messages, std::vector<std::string>{"Could not open file"});
   EXPECT_TRUE(std::filesystem::exists(deep + "/" + file));
+}
+
+// "." is listed in a subdirectory as a directory; choosing it lists the
+// same folder again, from its first entry. The root lists neither.
+TEST_F(FilePickerTest, DotListsTheSameFolderAgain) {
+  dir.Write("a.txt", "x");
+  input.Then([this] {
+    EXPECT_EQ(Item(2), ".              <DIR>");
+    EXPECT_EQ(Item(3), "..             <DIR>");
+    EXPECT_EQ(PathRow(), dir.path());
+  }).Key('f');  // item 2: "."
+  input.Then([this] {
+    EXPECT_EQ(PathRow(), dir.path());
+    EXPECT_EQ(Item(2), ".              <DIR>");
+    EXPECT_EQ(Item(4), "a.txt       " + std::string(8, ' '));
+  }).Key('h');
+  EXPECT_EQ(Pick(2), dir.path() + "/a.txt");
+  ASSERT_EQ(ChangeDir("/"), 0);
+  input.Then([] { EXPECT_NE(Item(2).substr(0, 2), ". "); EXPECT_NE(Item(2).substr(0, 3), ".. "); })
+      .Key(key::Esc);
+  EXPECT_EQ(Pick(2), "");
 }
 
 }  // namespace

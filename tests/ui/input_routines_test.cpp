@@ -8,6 +8,7 @@
 #include "document/page_state.h"
 #include "platform/console.h"
 #include "platform/input.h"
+#include "platform/key_decoder.h"
 #include "platform/mouse_driver.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
@@ -323,6 +324,75 @@ TEST_F(InputRoutinesTest, AnIdleRoutineWaitsInsteadOfPolling) {
   EXPECT_THROW(MenuInput(), ScriptExhausted);
   EXPECT_LE(input.presents - before, 2);
   EXPECT_EQ(input.Now(), 0);
+}
+
+// A press released within the 200 ms of the repeat rule is one click: the
+// release that arrives during the wait is counted, not left for later.
+TEST_F(InputRoutinesTest, AShortClickActsOnce) {
+  const struct {
+    const char* where;
+    int row, col;
+    uint8_t scan;
+  } cases[] = {{"a page row", 4, 10, scan::Down}, {"the Down label", 1, 31, scan::Down},
+               {"Ctrl-PgUp", 2, 50, scan::CtrlPgUp}};
+  for (const auto& c : cases) {
+    for (int releaseAfter : {60, 100, 150, 199}) {
+      SCOPED_TRACE(testing::Message() << c.where << ", released after " << releaseAfter);
+      bool fromMouse = false;
+      buttonState = 0;
+      const int64_t t = input.Now();
+      input.At(t).Press(c.row, c.col).At(t + releaseAfter).Release(c.row, c.col);
+      input.At(t + 1000).Keys("k");
+      EXPECT_EQ(LinkScreenInput(fromMouse, 1, buttonState), 0);
+      EXPECT_EQ(Mouse().PendingScanCode, c.scan);
+      EXPECT_EQ(LinkScreenInput(fromMouse, 1, buttonState), 'k');
+      EXPECT_FALSE(fromMouse);
+      EXPECT_EQ(buttonState, 0);
+    }
+  }
+}
+
+TEST_F(InputRoutinesTest, AButtonHeld700msRepeatsFourTimes) {
+  bool fromMouse = false;
+  input.Press(1, 31).At(700).Release(1, 31).At(2000).Keys("k");
+  int downs = 0;
+  uint8_t k;
+  while ((k = LinkScreenInput(fromMouse, 1, buttonState)) == 0) {
+    EXPECT_EQ(Mouse().PendingScanCode, scan::Down);
+    ++downs;
+  }
+  // At the press, 200, 400 and 600 ms; released before the look at 800.
+  EXPECT_EQ(downs, 4);
+  EXPECT_EQ(k, 'k');
+}
+
+// What a terminal sends in one read, through the decoder into the driver:
+// a link's press and release with the press on PgDn, then PgDn's release.
+// Each click acts once, in order, and the mouse goes on working.
+TEST_F(InputRoutinesTest, AReleaseSharingAReadWithTheNextPressLosesNeither) {
+  screenPage[2].Slot(1).SetTarget(23);  // row 5, columns 5-8
+  screenPage[2].Slot(1).startColumn = 5;
+  screenPage[2].Slot(1).linkLength = 4;
+  KeyDecoder decoder;
+  auto terminalSends = [&](const std::string& bytes) {
+    std::vector<int> codes(bytes.begin(), bytes.end());
+    std::vector<MouseReport> reports;
+    EXPECT_TRUE(decoder.Decode(codes, &reports).empty());
+    for (const MouseReport& r : reports) PushMouseReport(r);
+  };
+  bool fromMouse = false;
+  terminalSends("\033[<0;6;5M\033[<0;6;5m\033[<0;20;1M");
+  input.At(60).Then([&] { terminalSends("\033[<0;20;1m"); });
+  input.At(300).Then([&] { terminalSends("\033[<0;13;1M\033[<0;13;1m"); });
+  input.At(1000).Keys("k");
+  EXPECT_EQ(LinkScreenInput(fromMouse, 1, buttonState), key::Enter);
+  EXPECT_EQ(Page().selected.slot, 1);
+  EXPECT_EQ(LinkScreenInput(fromMouse, 23, buttonState), 0);
+  EXPECT_EQ(Mouse().PendingScanCode, scan::PgDn);
+  EXPECT_EQ(LinkScreenInput(fromMouse, 45, buttonState), 0);
+  EXPECT_EQ(Mouse().PendingScanCode, scan::PgUp);
+  EXPECT_EQ(LinkScreenInput(fromMouse, 23, buttonState), 'k');
+  EXPECT_EQ(buttonState, 0);
 }
 
 }  // namespace

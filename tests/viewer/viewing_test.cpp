@@ -1,10 +1,11 @@
 // The viewing logic over a key script: a document from the command line,
-// following and going back, finishing, a program button handed to the
+// following and going back, finding and printing, finishing, a program button handed to the
 // resident part and the page brought back after the run, files that are
 // no link files, and a document that shrinks while it is shown. The file
 // is never written.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "document/page_state.h"
 #include "maker/follow.h"
 #include "maker/settings.h"
+#include "platform/printer.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
 #include "support/test_support.h"
@@ -129,6 +131,28 @@ TEST_F(ViewingTest, ProgramButtonIsHandedOverAndThePageComesBackAfterTheRun) {
   Main();
   EXPECT_TRUE(input.Done());
   EXPECT_FALSE(v.RunRequest);
+  EXPECT_EQ(dir.Read("doc.qdv"), bytes);
+}
+
+TEST_F(ViewingTest, FindAndPrintAreTheMakersAndChangeNothing) {
+  setenv("QUENDAL_PRINTER", (dir.path() + "/lpt").c_str(), 1);
+  OpenPrinterStream();
+  input.Keys("f").Then([] { EXPECT_NE(RowText(1).find("F=Find"), std::string::npos); });
+  input.Keys("line 40").Key(key::Enter).Then([] {
+    EXPECT_NE(RowText(13).find("line 40"), std::string::npos) << RowText(13);
+  });
+  input.Keys("P").Then([] { EXPECT_NE(RowText(11).find("Print the Document?"), std::string::npos); });
+  // F8 comes later: a key while the job runs would stop it.
+  input.Keys("y").At(60000).Ext(scan::F8);
+  Main();
+  ClosePrinterStream();
+  unsetenv("QUENDAL_PRINTER");
+  EXPECT_TRUE(input.Done());
+  const std::string printed = dir.Read("lpt");
+  // Each line as the record holds it, its lead cell (0) first.
+  const std::string lines = std::string("\0run echo hello\r\n\0line 6\r\n", 25);
+  EXPECT_EQ(printed.substr(0, 9), std::string("\0line 1\r\n", 9));
+  EXPECT_NE(printed.find(lines), std::string::npos);
   EXPECT_EQ(dir.Read("doc.qdv"), bytes);
 }
 
