@@ -76,7 +76,7 @@ bool StoreOptionWord(int argc, char** argv) {
   if (!option) return false;
 
   DosFile f;
-  if (FileOpen(f, HelpFilePath(), FileMode::ReadWrite, kHelpRecordSize) != 0) return false;
+  if (OpenHelpFileForUpdate(f) != 0) return false;
   uint8_t record[kHelpRecordSize];
   if (!ReadRecord(f, record)) {
     FileClose(f);
@@ -100,7 +100,7 @@ void ReadSettings() {
   gSwapMethod = 7;
 
   DosFile f;
-  if (FileOpen(f, HelpFilePath(), FileMode::ReadWrite, kHelpRecordSize) != 0) return;
+  if (OpenHelpFile(f) != 0) return;
   uint8_t record[kHelpRecordSize];
   const bool read = ReadRecord(f, record);
   FileClose(f);

@@ -27,7 +27,9 @@ uint8_t& SwapMethod();
 uint8_t& StartAttribute();
 
 // Applies an option word (argv[1], with argv[2] for "mouse") to the stored
-// record. True when the word was an option and the record was written.
+// record, in the user's own copy when the help file found is the
+// installation's (ui/help_file.h). True when the word was an option and the
+// record was written.
 bool StoreOptionWord(int argc, char** argv);
 
 // Sets the defaults (mouse not wanted, questions asked, black, all swap

@@ -1,10 +1,8 @@
 // The help viewer: one page of dorvask.hlp full screen, paged through the
-// topic ring, and where the help file is found. The screen is saved into a
-// block of the viewer's own (the one ScreenSaveBuffer may be in use by the
-// caller) and put back together with the window, colours and cursor.
+// topic ring. The screen is saved into a block of the viewer's own (the one
+// ScreenSaveBuffer may be in use by the caller) and put back together with
+// the window, colours and cursor.
 #include "ui/help_viewer.h"
-
-#include <unistd.h>
 
 #include <cstring>
 
@@ -39,15 +37,6 @@ const TopicRow* RingRow(uint8_t topic) {
   for (const TopicRow& r : kRing)
     if (r.topic == topic) return &r;
   return nullptr;
-}
-
-std::string ProgramDirectory() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<size_t>(n));
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 struct ViewerSave {
@@ -86,13 +75,6 @@ uint8_t LastHelpTopic(uint8_t topic) {
   return topic <= 1 ? 17 : static_cast<uint8_t>(topic - 1);
 }
 
-std::string HelpFilePath() {
-  if (FileExists(kHelpFileName)) return kHelpFileName;
-  const std::string dir = ProgramDirectory();
-  if (!dir.empty() && FileExists(dir + kHelpFileName)) return dir + kHelpFileName;
-  return kHelpFileName;
-}
-
 void HelpViewer(uint8_t topic) {
   ViewerSave s;
   s.mark = MarkHeap();
@@ -110,7 +92,7 @@ void HelpViewer(uint8_t topic) {
   Window(1, 1, 80, 25);
 
   DosFile f;
-  if (FileOpen(f, HelpFilePath(), FileMode::ReadWrite, kHelpRecordSize) != 0) {
+  if (OpenHelpFile(f) != 0) {
     f = DosFile{};
     MessageBox("Cannot access help file");
     Restore(s, f);

@@ -1,8 +1,7 @@
 // The help viewer over dorvask.hlp: one page by topic, full screen, paged
 // through the topic ring with N and L until E or Escape. The screen, window,
 // attribute and cursor position are as before when it returns; the text
-// cursor stays hidden. Also where the help file (which holds the settings
-// record as well) is found.
+// cursor stays hidden. Where the help file is found: ui/help_file.h.
 //
 // HelpPage, one 2000-byte record per topic t at record t - 1:
 //
@@ -13,16 +12,10 @@
 // for fields f = 0..24; fields 0..19 are shown, 20..24 never.
 #pragma once
 #include <cstdint>
-#include <string>
 
-constexpr const char* kHelpFileName = "dorvask.hlp";
-constexpr int kHelpRecordSize = 2000;
+#include "ui/help_file.h"
 
 void HelpViewer(uint8_t topic);
-
-// The help file: dorvask.hlp in the current directory, else the one beside
-// the program; when neither exists, the bare name (opening it then fails).
-std::string HelpFilePath();
 
 // The title a topic shows on row 2 (none for topics outside the ring), and
 // the topics that N and L lead to.

@@ -3,6 +3,7 @@
 // loop of viewing and program runs.
 #include <cstdlib>
 
+#include "maker/usage.h"
 #include "platform/exit_chain.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
@@ -29,6 +30,7 @@ uint16_t RunProgram(const std::string& program, const std::string& arguments,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (PrintInformation(argc, argv, ProgramKind::Viewer)) return 0;
   InstallRunTimeErrorReport();
   if (!StartTerminal()) return 1;
   InstallViewerExit();

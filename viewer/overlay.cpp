@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/exit_chain.h"
+#include "platform/places.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ struct Loader {
 Loader& L() {
   static Loader loader;
   return loader;
-}
-
-std::string ProgramFolder() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-  if (n <= 0) return {};
-  std::string p(buf, static_cast<size_t>(n));
-  return p.substr(0, p.rfind('/') + 1);
 }
 
 bool RegularFile(const std::string& p) {
@@ -114,7 +107,7 @@ void OverlayOpen(const std::string& openName) {
   const size_t dot = name.find('.');
   if (dot != std::string::npos && name.size() > dot + 4) name.resize(dot + 4);
   const char* path = std::getenv("PATH");
-  std::string folder = ProgramFolder();
+  std::string folder = ProgramDirectory();
   if (!folder.empty()) folder.pop_back();
   l.path = FindOverlayFile(name, folder, path ? path : "");
   if (l.path.empty()) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "maker/follow.h"
 #include "maker/settings.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/video.h"
 #include "support/test_support.h"
@@ -190,6 +192,95 @@ TEST_F(StartUpTest, EmptyOrDamagedFieldsGiveTheFallbacks) {
   EXPECT_EQ(StoredField(dir.Read("dorvask.hlp"), 2), "exec");
   EXPECT_EQ(Colours().BackgroundColour, 0);
   EXPECT_EQ(SwapMethod(), 7);
+}
+
+TEST_F(StartUpTest, AnInstalledHelpFileIsCopiedForTheUserBeforeAnOptionIsStored) {
+  InstallLayout inst;
+  const std::string installedPath = inst.share + "dorvask.hlp";
+  const std::string userPath = inst.userDir + "dorvask.hlp";
+  const std::string installed = HelpFile({"want mouse", "sensitive", "exec", "magenta", "memory"});
+  inst.Write(installedPath, installed);
+  chmod(installedPath.c_str(), 0444);
+
+  Start({});
+  EXPECT_EQ(Colours().BackgroundColour, 5);  // read from the installation's copy
+  EXPECT_FALSE(inst.Exists(inst.userDir));   // nothing to store, no copy
+
+  SetUp();
+  Start({"blue"});
+  EXPECT_EQ(Colours().BackgroundColour, 1);
+  std::string user = inst.Read(userPath);
+  ASSERT_EQ(user.size(), installed.size());
+  EXPECT_EQ(StoredField(user, 3), "blue");
+  // Byte for byte the installation's copy but for the colour field.
+  EXPECT_TRUE(user.substr(0, kRecord19 + 240) == installed.substr(0, kRecord19 + 240));
+  EXPECT_TRUE(user.substr(kRecord19 + 320) == installed.substr(kRecord19 + 320));
+  EXPECT_TRUE(inst.Read(installedPath) == installed);
+  struct stat st;
+  ASSERT_EQ(stat(inst.userDir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // From now on the user's copy is found first and takes the next option.
+  SetUp();
+  Start({"disk"});
+  user = inst.Read(userPath);
+  EXPECT_EQ(StoredField(user, 3), "blue");
+  EXPECT_EQ(StoredField(user, 4), "disk");
+  EXPECT_EQ(Colours().BackgroundColour, 1);
+  EXPECT_EQ(SwapMethod(), 4);
+  EXPECT_TRUE(inst.Read(installedPath) == installed);
+}
+
+TEST_F(StartUpTest, AUserCopyThatCannotBeMadeLeavesNoTraceAndStoresNothing) {
+  struct Case {
+    const char* name;
+    bool noUserFolder;
+    FileCallHook hook;
+  };
+  const Case cases[] = {
+      {"no user folder can be made", true, nullptr},
+      {"the copy's fifth write fails",
+       false, [](FileCall c, int64_t n) { return c == FileCall::Write && n == 5 ? doserr::WriteFault : 0; }},
+      {"the flush fails", false, [](FileCall c, int64_t) { return c == FileCall::Flush ? doserr::WriteFault : 0; }},
+      {"the rename fails", false, [](FileCall c, int64_t) { return c == FileCall::Rename ? doserr::AccessDenied : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    InstallLayout inst;
+    if (c.noUserFolder) setenv("XDG_CONFIG_HOME", "/dev/null/config", 1);
+    const std::string installed = HelpFile({"want mouse", "sensitive", "exec", "magenta", "memory"});
+    inst.Write(inst.share + "dorvask.hlp", installed);
+    SetFileCallHook(c.hook);
+    Start({"blue"});
+    SetFileCallHook(nullptr);
+    EXPECT_EQ(Colours().BackgroundColour, 5);  // the installation's setting
+    EXPECT_TRUE(inst.Read(inst.share + "dorvask.hlp") == installed);
+    EXPECT_FALSE(inst.Exists(inst.userDir + "dorvask.hlp"));
+    EXPECT_FALSE(inst.Exists(inst.userDir + "dorvask.tmp"));
+  }
+}
+
+TEST_F(StartUpTest, TheUsersOwnReadOnlyCopyKeepsTheDefaultsOverAnInstalledOne) {
+  InstallLayout inst;
+  const std::string installed = HelpFile({"want mouse", "sensitive", "noexec", "magenta", "disk"});
+  const std::string own = HelpFile({"want mouse", "sensitive", "noexec", "blue", "disk"});
+  inst.Write(inst.share + "dorvask.hlp", installed);
+  std::filesystem::create_directories(inst.userDir);
+  chmod(inst.userDir.c_str(), 0755);
+  inst.Write(inst.userDir + "dorvask.hlp", own);
+  chmod((inst.userDir + "dorvask.hlp").c_str(), 0444);
+  chmod(dir.path().c_str(), 0755);
+  const int r = AsNobody([this] {
+    Start({"black"});
+    return Colours().BackgroundColour == 0 && !SkipRunPrompt() && SwapMethod() == 7 &&
+                   !Mouse().MouseEnabled
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(inst.Read(inst.userDir + "dorvask.hlp") == own);
+  EXPECT_TRUE(inst.Read(inst.share + "dorvask.hlp") == installed);
 }
 
 TEST_F(StartUpTest, InitialStateScreenAndHeapMarks) {

@@ -1,11 +1,12 @@
 #include "support/test_support.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "support/program_reset.h"
 #include "platform/heap.h"
+#include "platform/places.h"
 #include "platform/video.h"
 #include "ui/screen.h"
 
@@ -53,28 +55,60 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-void TempDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-}
-
-std::string TempDir::Read(const std::string& name) const {
-  std::ifstream in(path_ + "/" + name, std::ios::binary);
+namespace {
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
+}  // namespace
 
-int AsNobody(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
 }
+
+std::string TempDir::Read(const std::string& name) const { return ReadWhole(path_ + "/" + name); }
+
+InstallLayout::InstallLayout() {
+  char tmpl[] = "/tmp/quendal-install-XXXXXX";
+  root_ = mkdtemp(tmpl);
+  chmod(root_.c_str(), 0755);
+  bin = root_ + "/bin/";
+  share = root_ + "/share/quendal/";
+  userDir = root_ + "/config/quendal/";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(share);
+  std::filesystem::create_directories(root_ + "/config");
+  for (const char* d : {"/bin", "/share", "/share/quendal"}) chmod((root_ + d).c_str(), 0755);
+  chmod((root_ + "/config").c_str(), 0777);  // a test's nobody makes its folder here
+  if (const char* x = std::getenv("XDG_CONFIG_HOME")) {
+    hadXdg_ = true;
+    oldXdg_ = x;
+  }
+  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+  SetProgramDirectory(bin);
+}
+
+InstallLayout::~InstallLayout() {
+  SetProgramDirectory("");
+  if (hadXdg_) {
+    setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+void InstallLayout::Write(const std::string& path, const std::string& bytes) const {
+  std::ofstream(path, std::ios::binary) << bytes;
+  chmod(path.c_str(), 0644);
+}
+
+std::string InstallLayout::Read(const std::string& path) const { return ReadWhole(path); }
+
+bool InstallLayout::Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
 void WithFileSizeLimit(long limit, const std::function<void()>& body) {
   struct rlimit old;

@@ -10,6 +10,7 @@
 
 #include "platform/exit_chain.h"
 #include "platform/headless.h"
+#include "support/as_nobody.h"
 
 // Resets the page, console, keyboard, mouse, shared ui state and heap, and
 // makes Halt throw HaltCalled instead of ending the test program.
@@ -40,11 +41,25 @@ class TempDir {
   std::string path_, old_;
 };
 
+// An installation and a user's folder laid out in a fresh temporary folder
+// that everyone may enter: <root>/bin (the program's folder, as
+// ProgramDirectory answers while this lives), <root>/share/quendal (the
+// installation's share folder) and <root>/config (XDG_CONFIG_HOME, so the
+// user's folder is <root>/config/quendal). Put back on destruction.
+class InstallLayout {
+ public:
+  InstallLayout();
+  ~InstallLayout();
+  std::string bin, share, userDir;  // each ending in '/'
+  void Write(const std::string& path, const std::string& bytes) const;
+  std::string Read(const std::string& path) const;
+  bool Exists(const std::string& path) const;
+
+ private:
+  std::string root_, oldXdg_;
+  bool hadXdg_ = false;
+};
+
 // Runs body with files limited to limit bytes, as a disk that fills up there
 // (a write past it fails with EFBIG instead of raising SIGXFSZ).
 void WithFileSizeLimit(long limit, const std::function<void()>& body);
-
-// Runs body in a child process as the user nobody, so that file permissions
-// hold even when the tests run as root; the child's exit code is body's
-// result (90: could not become nobody, 99: the child did not exit).
-int AsNobody(const std::function<int()>& body);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,65 @@ TEST(HelpTopicRingTest, EveryRingTopicLeadsBackThroughL) {
   EXPECT_EQ(LastHelpTopic(0), 17);
   EXPECT_EQ(LastHelpTopic(1), 17);
   EXPECT_EQ(LastHelpTopic(12), 11);
+}
+
+class HelpFileSearchTest : public HelpViewerTest {
+ protected:
+  InstallLayout inst;
+};
+
+TEST_F(HelpFileSearchTest, FoldersInOrderAndWhoseCopyEachHolds) {
+  struct Place {
+    std::string file, found;
+    bool installed;
+  };
+  const std::vector<Place> places = {
+      {dir.path() + "/dorvask.hlp", "dorvask.hlp", false},
+      {inst.userDir + "dorvask.hlp", inst.userDir + "dorvask.hlp", false},
+      {inst.bin + "dorvask.hlp", inst.bin + "dorvask.hlp", true},
+      {inst.share + "dorvask.hlp", inst.share + "dorvask.hlp", true},
+  };
+  std::filesystem::create_directories(inst.userDir);
+  for (const Place& p : places) inst.Write(p.file, "x");
+  // Each one taken away uncovers the next.
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.found);
+    const HelpFileLocation at = FindHelpFile();
+    EXPECT_EQ(at.path, p.found);
+    EXPECT_EQ(at.installed, p.installed);
+    std::filesystem::remove(p.file);
+  }
+  EXPECT_EQ(FindHelpFile().path, "dorvask.hlp");
+  EXPECT_FALSE(FindHelpFile().installed);
+  EXPECT_EQ(HelpFileFolders(),
+            (std::vector<std::string>{"the current folder", inst.userDir, inst.bin, inst.share}));
+}
+
+TEST_F(HelpFileSearchTest, InstalledCopyIsReadByAUserWhoCannotWriteItButTheUsersOwnMustBeWritable) {
+  inst.Write(inst.share + "dorvask.hlp", HelpFile(20));
+  chmod((inst.share + "dorvask.hlp").c_str(), 0444);
+  chmod(dir.path().c_str(), 0755);
+  int r = AsNobody([this] {
+    int shown = -1;
+    input.Then([&] { shown = ShownTopic(); }).Keys("e");
+    HelpViewer(4);
+    return shown == 4 ? 0 : 1;
+  });
+  EXPECT_EQ(r, 0);
+
+  // A copy in the user's folder that the user cannot write is the user's
+  // read-only file: not used, although the installation has one.
+  std::filesystem::create_directories(inst.userDir);
+  chmod(inst.userDir.c_str(), 0755);
+  inst.Write(inst.userDir + "dorvask.hlp", HelpFile(20));
+  chmod((inst.userDir + "dorvask.hlp").c_str(), 0444);
+  r = AsNobody([this] {
+    std::string message;
+    input.Then([&] { message = RowText(11, 27, 49); }).Key(key::Enter);
+    HelpViewer(4);
+    return message == "Cannot access help file" ? 0 : 1;
+  });
+  EXPECT_EQ(r, 0);
 }
 
 TEST(HelpFileLookupTest, CurrentDirectoryFirst) {

@@ -1,0 +1,74 @@
+// Program, installation and user folders over /proc, the environment and
+// the password file.
+#include "platform/places.h"
+
+#include "platform/files.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#ifndef QUENDAL_DATA_FROM_BIN
+#define QUENDAL_DATA_FROM_BIN "../share/quendal"
+#endif
+
+namespace {
+std::string gProgramDirectory;
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+}  // namespace
+
+void SetProgramDirectory(std::string_view dir) { gProgramDirectory = WithSlash(std::string(dir)); }
+
+std::string ProgramDirectory() {
+  if (!gProgramDirectory.empty()) return gProgramDirectory;
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  const std::string path(buf, static_cast<size_t>(n));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string InstalledDataDirectory() {
+  const std::string bin = ProgramDirectory();
+  if (bin.empty()) return {};
+  return WithSlash(std::filesystem::path(bin + QUENDAL_DATA_FROM_BIN).lexically_normal().string());
+}
+
+std::string UserConfigDirectory() {
+  // A relative XDG_CONFIG_HOME is to be ignored: it would follow the
+  // current folder around.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return WithSlash(xdg) + "quendal/";
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+    home = h;
+  } else if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+    home = pw->pw_dir;
+  }
+  if (home.empty()) return {};
+  return WithSlash(home) + ".config/quendal/";
+}
+
+int MakeDirectories(std::string_view name) {
+  std::string path(name);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return doserr::PathNotFound;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : doserr::AccessDenied;
+  const auto slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (int e = MakeDirectories(path.substr(0, slash))) return e;
+  }
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : doserr::AccessDenied;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : doserr::AccessDenied;
+}

@@ -1,0 +1,23 @@
+// The folders the programs know besides the current one: their own, the
+// installation's share folder beside it, and the user's configuration
+// folder. Names end in '/'; an empty name means the folder is not known.
+#pragma once
+#include <string>
+#include <string_view>
+
+// The folder that holds the running program.
+std::string ProgramDirectory();
+// The installation's share folder, found from the program's folder the way
+// the installation laid them out (bin/ and share/quendal/ under one prefix),
+// so that an installation moved to another prefix still finds it.
+std::string InstalledDataDirectory();
+// $XDG_CONFIG_HOME/quendal/ when that variable holds an absolute name, else
+// $HOME/.config/quendal/ (HOME from the password file when unset).
+std::string UserConfigDirectory();
+
+// Makes a folder and the folders above it that are missing, the new ones
+// readable by the user alone. 0 or a DOS error.
+int MakeDirectories(std::string_view name);
+
+// For tests: the folder ProgramDirectory answers ("" puts the real one back).
+void SetProgramDirectory(std::string_view dir);
