@@ -1,43 +1,60 @@
-// Conversion speed: a 200 MB CR LF text file converted to a link file,
-// against `fold -w 79` on the same text (the nearest peer: it also breaks
-// lines at 79 columns) and against `cp` of the link file (the I/O bound).
-// Also checks that peak memory does not grow with the input. The files live
-// in a fresh folder under /tmp and are deleted afterwards.
+// Conversion speed: 200 MB text files converted to link files, against
+// `fold -w 79` on the same text (the nearest peer: it also breaks lines at
+// 79 columns) and `cp` of the link file (the cost of writing that much).
+// Two inputs: CR LF lines of plain ASCII, and LF lines with some UTF-8 (an
+// accented letter, a box-drawing line, quotation marks) on every fourth
+// line. Each round runs the three in turn on fresh output files, with a
+// sync before each run; prints min and median of each and their ratios.
+// The conversion makes its link file durable before renaming it into place
+// (it flushes it to the disk), which cp and fold do not: the time of that
+// flush is shown apart, and the ratios are given both with and without it.
+// Also checks that peak memory does not grow with the input. The files
+// live in a fresh folder under /tmp and are deleted afterwards.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "maker/convert.h"
+#include "platform/files.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Lines of 20 to 78 characters of words, each ended by CR LF.
-void MakeText(const std::string& path, int64_t bytes) {
+// Lines of 20 to 78 characters of words; every fourth line of the UTF-8
+// text carries non-ASCII characters.
+void MakeText(const std::string& path, int64_t bytes, bool utf8) {
   std::ofstream out(path, std::ios::binary);
   static const char* words[] = {"link", "page", "the", "document", "of", "text", "reader",
                                 "maker", "a", "screen", "line", "record", "file", "to"};
+  static const char* accented[] = {"caf\xC3\xA9", "na\xC3\xAFve", "\xE2\x94\x80\xE2\x94\x80",
+                                   "\xE2\x80\x9Cquoted\xE2\x80\x9D", "gr\xC3\xBC\xC3\x9F"};
   uint32_t seed = 12345;
   std::string chunk;
-  int64_t written = 0;
+  int64_t written = 0, lineNo = 0;
   while (written < bytes) {
     std::string line;
     seed = seed * 1103515245 + 12345;
     const size_t want = 20 + (seed >> 16) % 59;
+    const bool special = utf8 && ++lineNo % 4 == 0;
     while (line.size() < want) {
       seed = seed * 1103515245 + 12345;
-      line += words[(seed >> 16) % 14];
+      line += special && (seed >> 20) % 3 == 0 ? accented[(seed >> 16) % 5] : words[(seed >> 16) % 14];
       line += ' ';
     }
-    line.resize(want);
-    chunk += line + "\r\n";
+    // Cut at a character's start, never inside a UTF-8 sequence.
+    size_t cut = want;
+    while (cut > 0 && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
+    line.resize(cut);
+    chunk += line + (utf8 ? "\n" : "\r\n");
     if (chunk.size() > 1 << 20) {
       out << chunk;
       written += static_cast<int64_t>(chunk.size());
@@ -63,44 +80,108 @@ long PeakKb() {
   return u.ru_maxrss;
 }
 
-double Convert(const std::string& name) {
+// The time spent in flushes of files to the disk, through the file layer's
+// failure switch (which is asked before every file call).
+double gFlushSeconds = 0;
+Clock::time_point gFlushStart;
+bool gInFlush = false;
+
+int WatchFlush(FileCall call, int64_t) {
+  if (gInFlush) {
+    gFlushSeconds += Seconds(gFlushStart);
+    gInFlush = false;
+  }
+  if (call == FileCall::Flush) {
+    gFlushStart = Clock::now();
+    gInFlush = true;
+  }
+  return 0;
+}
+
+struct Times {
+  double total = 0, flush = 0;
+};
+
+Times Convert(const std::string& name) {
   std::string out;
   bool done = false;
+  gFlushSeconds = 0;
   auto t = Clock::now();
   CheckTextFile(name, out, done);
-  const double s = Seconds(t);
+  Times r{Seconds(t), gFlushSeconds};
   if (!done) std::fprintf(stderr, "conversion of %s failed\n", name.c_str());
-  return s;
+  return r;
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void Sync() { ::sync(); }
+
+void Run(const char* what, const std::string& input, int rounds) {
+  const std::string linkFile = LinkFileNameFor(input);
+  std::vector<double> convert, noFlush, fold, cp;
+  // Warm the page cache for every contender alike.
+  TimeCommand("cat " + input + " > /dev/null");
+  for (int i = 0; i < rounds; ++i) {
+    std::filesystem::remove(linkFile);
+    Sync();
+    const Times t = Convert(input);
+    convert.push_back(t.total);
+    noFlush.push_back(t.total - t.flush);
+    std::filesystem::remove("folded.txt");
+    Sync();
+    fold.push_back(TimeCommand("fold -w 79 " + input + " > folded.txt"));
+    std::filesystem::remove("copy.qdv");
+    Sync();
+    cp.push_back(TimeCommand("cp " + linkFile + " copy.qdv"));
+  }
+  std::printf("%s: input %lld MB, link file %lld MB, %d rounds\n", what,
+              static_cast<long long>(std::filesystem::file_size(input) >> 20),
+              static_cast<long long>(std::filesystem::file_size(linkFile) >> 20), rounds);
+  std::printf("  convert          min %.3f s  median %.3f s\n", Min(convert), Median(convert));
+  std::printf("  convert, no flush min %.3f s  median %.3f s\n", Min(noFlush), Median(noFlush));
+  std::printf("  fold -w 79       min %.3f s  median %.3f s\n", Min(fold), Median(fold));
+  std::printf("  cp of link file  min %.3f s  median %.3f s\n", Min(cp), Median(cp));
+  std::printf("  convert / fold   min %.2f  median %.2f   (without the flush: %.2f, %.2f)\n",
+              Min(convert) / Min(fold), Median(convert) / Median(fold), Min(noFlush) / Min(fold),
+              Median(noFlush) / Median(fold));
+  std::printf("  convert / cp     min %.2f  median %.2f   (without the flush: %.2f, %.2f)\n",
+              Min(convert) / Min(cp), Median(convert) / Median(cp), Min(noFlush) / Min(cp),
+              Median(noFlush) / Median(cp));
+  std::filesystem::remove(linkFile);
+  std::filesystem::remove("folded.txt");
+  std::filesystem::remove("copy.qdv");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   char tmpl[] = "/tmp/quendal-bench-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
   if (chdir(dir.c_str()) != 0) return 1;
+  SetFileCallHook(WatchFlush);
 
-  MakeText("small.txt", 4 << 20);
+  MakeText("small.txt", 4 << 20, true);
   Convert("small.txt");
+  std::filesystem::remove("small.qdv");
   const long smallPeak = PeakKb();
 
   const int64_t size = 200LL << 20;
-  MakeText("big.txt", size);
-  // Warm the page cache for every contender alike.
-  TimeCommand("cat big.txt > /dev/null");
+  MakeText("crlf.txt", size, false);
   const long beforePeak = PeakKb();
-  const double convert = Convert("big.txt");
+  Run("CR LF, ASCII", "crlf.txt", rounds);
+  std::filesystem::remove("crlf.txt");
+  MakeText("utf8.txt", size, true);
+  Run("LF, some UTF-8", "utf8.txt", rounds);
   const long bigPeak = PeakKb();
-  const double fold = TimeCommand("fold -w 79 big.txt > folded.txt");
-  const double cp = TimeCommand("cp big.qdv copy.qdv");
-
-  std::printf("input %lld MB, link file %lld MB\n", static_cast<long long>(size >> 20),
-              static_cast<long long>(std::filesystem::file_size("big.qdv") >> 20));
-  std::printf("convert %.3f s   fold -w 79 %.3f s   cp of the link file %.3f s\n", convert, fold,
-              cp);
-  std::printf("convert / fold = %.2f (below 1 is faster than fold)\n", convert / fold);
-  std::printf("convert / cp   = %.2f\n", convert / cp);
-  std::printf("peak memory: %ld KB after converting 4 MB, %ld KB before and %ld KB after converting 200 MB (%s)\n",
+  std::printf("peak memory: %ld KB after converting 4 MB, %ld KB before and %ld KB after "
+              "converting 2 x 200 MB (%s)\n",
               smallPeak, beforePeak, bigPeak, bigPeak == beforePeak ? "does not grow" : "GROWS");
 
   if (chdir("/") != 0) return 1;

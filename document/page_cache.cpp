@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "document/page_state.h"
 #include "platform/exit_chain.h"
@@ -19,6 +21,35 @@ constexpr int32_t kRecentre = 22;
 // Below this a window start is treated as no window at all, so that the
 // search for a window always runs forward from record 1.
 constexpr int32_t kLowWindowStart = 150;
+
+// A copy of a window that was in the PageCache, and what it was in step
+// with when it was taken.
+struct HeldWindow {
+  std::vector<LineRecord> records;
+  int32_t first = 0, count = 0;
+  std::string name;
+  uint64_t into = 0, atWrite = 0;
+
+  // Copies the held records from record number n on, at most max of them;
+  // returns how many.
+  int32_t CopyTo(LineRecord* out, int32_t n, int32_t max) const {
+    if (n < first || n >= first + count) return 0;
+    const int32_t k = std::min(max, first + count - n);
+    std::memcpy(static_cast<void*>(out), records.data() + (n - first), sizeof(LineRecord) * k);
+    return k;
+  }
+};
+
+// The window before the one in the PageCache, and room to set the present
+// one aside while the next is put together.
+HeldWindow& Held() {
+  static HeldWindow held;
+  return held;
+}
+HeldWindow& Spare() {
+  static HeldWindow spare;
+  return spare;
+}
 }  // namespace
 
 PageCacheStats& CacheStats() {
@@ -76,33 +107,23 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
 
   failed = false;
   atEnd = false;
-  // Page-down forgets the window on purpose. The records of the window last
-  // read are still in memory, unchanged by any write since: a window asked
-  // for again is not read again, and a window further on keeps the part it
-  // shares with the last one and reads only the rest.
-  int32_t kept = 0;
+  // Page-down forgets the window on purpose, and paging back leaves it.
+  // The records of the window last read, and of the one before it, are
+  // still in memory, unchanged by any write since: a window asked for again
+  // is not read again, and a window that shares records with them reads
+  // only the rest, in one block.
+  const uint64_t into = HeapSerial(page.PageCache);
   const bool inStep = page.loadedCount > 0 && cacheCount == page.loadedCount && !page.cacheDirty &&
-                      page.loadedInto == HeapSerial(page.PageCache) &&
-                      page.loadedName == fileName && page.loadedAtWrite == RecordWrites();
+                      page.loadedInto == into && page.loadedName == fileName &&
+                      page.loadedAtWrite == RecordWrites();
   if (inStep && cacheFirst == page.loadedFirst) {
     CacheStats().reuses += 1;
     return;
-  }
-  const int32_t loadedEnd = page.loadedFirst + page.loadedCount;  // one past the last
-  if (inStep && cacheFirst > page.loadedFirst && cacheFirst < loadedEnd) {
-    kept = loadedEnd - cacheFirst;
-    std::memmove(page.PageCache, page.PageCache + (cacheFirst - page.loadedFirst),
-                 sizeof(LineRecord) * kept);
   }
   DosFile f;
   if (FileOpen(f, fileName, FileMode::Read, kRecordSize) != 0) {
     failed = true;
     FatalFileError("error loading file");
-  }
-  if (FileSeek(f, int64_t(cacheFirst) - 1 + kept) != 0) {
-    FileClose(f);
-    failed = true;
-    FatalFileError("could not access file");
   }
   int64_t size = 0;
   if (FileSizeRecords(f, size) != 0) {
@@ -110,28 +131,73 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     failed = true;
     FatalFileError("could not access file");
   }
-  if (kept == 0 && int64_t(cacheFirst) - 1 >= size) {
+  if (int64_t(cacheFirst) - 1 >= size) {
     FileClose(f);
     atEnd = true;
     if (forward) cacheFirst = page.loadedFirst;
     return;
   }
-  int64_t done = 0;
-  if (FileRead(f, page.PageCache + kept, kWindowStep - kept, done) != 0) {
-    failed = true;
-    FileClose(f);
-    FatalFileError("could not read file");
+  const auto want = static_cast<int32_t>(std::min<int64_t>(kWindowStep, size - (cacheFirst - 1)));
+  // The window now in memory goes aside as the one before; the records
+  // wanted come from it and from the one that was before it.
+  HeldWindow& before = Held();
+  HeldWindow& current = Spare();
+  current.first = current.count = 0;
+  if (inStep) {
+    current.records.assign(page.PageCache, page.PageCache + page.loadedCount);
+    current.first = page.loadedFirst;
+    current.count = page.loadedCount;
   }
-  cacheCount = kept + static_cast<int32_t>(done);
-  page.loadedFirst = cacheFirst;
-  CacheStats().loads += 1;
-  CacheStats().recordsRead += done;
+  const bool beforeInStep = before.count > 0 && before.name == fileName && before.into == into &&
+                            before.atWrite == RecordWrites();
+  int32_t missingFrom = want, missingTo = -1;  // indexes into the window
+  for (int32_t i = 0; i < want;) {
+    const int32_t n = cacheFirst + i;
+    int32_t copied = current.CopyTo(page.PageCache + i, n, want - i);
+    if (copied == 0 && beforeInStep) copied = before.CopyTo(page.PageCache + i, n, want - i);
+    if (copied > 0) {
+      i += copied;
+      continue;
+    }
+    missingFrom = std::min(missingFrom, i);
+    missingTo = i;
+    ++i;
+  }
+  int32_t count = want;
+  if (missingTo >= 0) {
+    if (FileSeek(f, int64_t(cacheFirst) - 1 + missingFrom) != 0) {
+      FileClose(f);
+      failed = true;
+      FatalFileError("could not access file");
+    }
+    int64_t done = 0;
+    const int32_t span = missingTo - missingFrom + 1;
+    if (FileRead(f, page.PageCache + missingFrom, span, done) != 0) {
+      failed = true;
+      FileClose(f);
+      FatalFileError("could not read file");
+    }
+    // A file that ended early ends the window there.
+    if (done < span) count = missingFrom + static_cast<int32_t>(done);
+    CacheStats().loads += 1;
+    CacheStats().recordsRead += done;
+  } else {
+    CacheStats().reuses += 1;
+  }
   if (FileClose(f) != 0) {
     failed = true;
     FatalFileError("could not read file");
   }
+  if (inStep) {
+    std::swap(before, current);
+    before.name = fileName;
+    before.into = into;
+    before.atWrite = RecordWrites();
+  }
+  cacheCount = count;
+  page.loadedFirst = cacheFirst;
   page.loadedCount = cacheCount;
   page.loadedName = fileName;
-  page.loadedInto = HeapSerial(page.PageCache);
+  page.loadedInto = into;
   page.loadedAtWrite = RecordWrites();
 }

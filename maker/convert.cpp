@@ -121,62 +121,45 @@ const char* ReadBlock(const std::string& name, int64_t n, TextBlock& block) {
   return nullptr;
 }
 
-// Whether the input from offset on is UTF-8 (everything before it is ASCII,
-// so this decides for the whole file). A failure to open, position, read or
-// close the input here is the conversion's failure: its message is returned
-// in failure, and the answer means nothing.
-bool RestIsUtf8(const std::string& name, int64_t offset, const char*& failure) {
-  const HeapMark mark = MarkHeap();
-  auto* buffer = static_cast<uint8_t*>(HeapTake(kTextBlockSize));
-  DosFile in;
-  bool utf8 = true;
-  Utf8Decoder d;
-  if (FileOpen(in, name, FileMode::Read, 1) != 0) {
-    failure = "Could not open file";
-  } else if (FileSeek(in, offset) != 0) {
-    failure = "Could not read file";
-  } else {
-    while (utf8) {
-      int64_t got = 0;
-      if (FileRead(in, buffer, kTextBlockSize, got) != 0) {
-        failure = "Could not read file";
-        break;
-      }
-      for (int64_t i = 0; utf8 && i < got; ++i) {
-        if (buffer[i] < 0x80 && d.need == 0) continue;
-        Utf8Decoder::Result r = d.Take(buffer[i]);
-        if (r == Utf8Decoder::Bad || r == Utf8Decoder::BadByteUnused) utf8 = false;
-      }
-      if (got < kTextBlockSize) break;
-    }
-  }
-  if (in.fd >= 0 && FileClose(in) != 0 && !failure) failure = "Could not access file";
-  ReleaseHeap(mark);
-  return utf8 && d.need == 0;
-}
-
-// The conversion loop over the bytes of the input, block after block.
+// The conversion loop over the bytes of the input, block after block, in
+// one pass. A text is UTF-8 when everything from its first non-ASCII byte
+// to its end is; that is known only at the end, so from that byte on the
+// text is converted as UTF-8, with the place marked: a byte that is not
+// UTF-8 sends the conversion back to the mark (the records written since
+// are cut off the output) to take the rest as plain bytes. Texts that are
+// UTF-8 throughout, and texts whose first non-ASCII byte is already not
+// UTF-8, are read once.
 struct Converter {
   enum class Encoding { Undecided, Bytes, Utf8 };
 
-  Converter(const std::string& name, DosFile& out, uint8_t* buffer)
-      : inputName(name), output(out), outBuffer(buffer) {}
+  Converter(DosFile& out, uint8_t* buffer) : output(out), outBuffer(buffer) {}
 
-  const std::string& inputName;
   DosFile& output;
   uint8_t* outBuffer;
   LineRecord record = BlankRecord();  // reused: bytes past the length keep what was there
   int fill = 0;                       // characters in the record being built
   bool afterCR = false;               // an LF right now belongs to the CR before it
   bool writeFailed = false;
-  const char* readFailure = nullptr;  // the UTF-8 look ahead could not read the input
   int outCount = 0;
+  int64_t recordsWritten = 0;  // records in the output file
   Encoding encoding = Encoding::Undecided;
   Utf8Decoder utf8;
   int64_t sequenceStart = 0;
+  // The first non-ASCII byte: its input offset, and the record being built
+  // and the output's length in records as they were there.
+  struct Mark {
+    int64_t at = -1;
+    LineRecord record;
+    int fill = 0;
+    int64_t records = 0;
+  } mark;
+  int64_t goBackTo = -1;  // set when the input must be taken again from there
 
   void Flush() {
-    if (outCount && !writeFailed && FileWrite(output, outBuffer, outCount) != 0) writeFailed = true;
+    if (outCount && !writeFailed) {
+      if (FileWrite(output, outBuffer, outCount) != 0) writeFailed = true;
+      else recordsWritten += outCount;
+    }
     outCount = 0;
   }
 
@@ -196,9 +179,11 @@ struct Converter {
 
   static bool Plain(uint8_t c) { return c >= 32 && c < 0x80; }
 
-  void Block(const uint8_t* bytes, int32_t count, int64_t offset) {
-    int32_t i = 0;
-    while (i < count && !readFailure) {
+  // Takes bytes [from, count) of a block that starts at input offset
+  // offset; stops early when the input is to be taken again (goBackTo).
+  void Block(const uint8_t* bytes, int32_t count, int64_t offset, int32_t from) {
+    int32_t i = from;
+    while (i < count && goBackTo < 0) {
       const uint8_t c = bytes[i];
       if (afterCR) {
         afterCR = false;
@@ -206,6 +191,10 @@ struct Converter {
           ++i;
           continue;
         }
+      }
+      if (c >= 0x80 && encoding == Encoding::Utf8 && utf8.need == 0) {
+        i += Character(bytes + i, count - i, offset + i);
+        continue;
       }
       if (!Plain(c) || utf8.need) {
         Special(c, offset + i);
@@ -223,12 +212,35 @@ struct Converter {
     }
   }
 
+  // A whole UTF-8 character that lies inside the block, decoded in one go;
+  // anything else goes through the decoder a byte at a time. Returns the
+  // bytes taken.
+  int32_t Character(const uint8_t* p, int32_t left, int64_t at) {
+    const uint8_t b = p[0];
+    if (b >= 0xC2 && b <= 0xDF && left >= 2 && (p[1] & 0xC0) == 0x80) {
+      StoreCharacter(static_cast<uint32_t>(b & 0x1F) << 6 | (p[1] & 0x3F), at);
+      return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF && left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      const uint32_t cp = static_cast<uint32_t>(b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+        StoreCharacter(cp, at);
+        return 3;
+      }
+    }
+    NonAscii(b, at);
+    return 1;
+  }
+
   void Special(uint8_t c, int64_t at) {
     if (c >= 0x80) {
       NonAscii(c, at);
       return;
     }
-    if (utf8.need) CutSequence();
+    if (utf8.need) {  // a sequence cut short: not UTF-8
+      NotUtf8();
+      return;
+    }
     switch (c) {
       case kCR:
         EndRecord();
@@ -246,15 +258,13 @@ struct Converter {
     }
   }
 
-  void CutSequence() {
-    utf8.need = 0;
-    Store('?');
-  }
-
   void NonAscii(uint8_t c, int64_t at) {
     if (encoding == Encoding::Undecided) {
-      encoding = RestIsUtf8(inputName, at, readFailure) ? Encoding::Utf8 : Encoding::Bytes;
-      if (readFailure) return;
+      // UTF-8 until a byte says otherwise. The output is written out to
+      // here, so that going back cuts the file at a record.
+      Flush();
+      mark = {at, record, fill, recordsWritten};
+      encoding = Encoding::Utf8;
     }
     if (encoding == Encoding::Bytes) {
       Store(c);
@@ -265,26 +275,49 @@ struct Converter {
       case Utf8Decoder::More:
         return;
       case Utf8Decoder::Bad:
-        Store('?');
-        return;
       case Utf8Decoder::BadByteUnused:
-        Store('?');
-        NonAscii(c, at);
+        NotUtf8();
         return;
       case Utf8Decoder::Done:
         break;
     }
-    if (utf8.cp == 0xFEFF && sequenceStart == 0) return;  // a byte order mark, not text
+    StoreCharacter(utf8.cp, sequenceStart);
+  }
+
+  void StoreCharacter(uint32_t cp, int64_t at) {
+    if (cp == 0xFEFF && at == 0) return;  // a byte order mark, not text
     // Characters whose CP437 form is a control byte would act as one
     // (a form feed would make a page break): they are stored as '?'.
-    const uint8_t b = UnicodeToCp437(utf8.cp);
+    const uint8_t b = UnicodeToCp437(cp);
     Store(b < 32 ? '?' : b);
   }
 
-  void Finish() {
-    if (utf8.need) CutSequence();
+  // The text is not UTF-8: back to the mark, to go on as plain bytes.
+  void NotUtf8() {
+    encoding = Encoding::Bytes;
+    utf8 = Utf8Decoder{};
+    outCount = 0;
+    if (recordsWritten > mark.records && !writeFailed) {
+      if (FileSeek(output, mark.records) != 0 || FileTruncate(output) != 0) writeFailed = true;
+      recordsWritten = mark.records;
+    }
+    record = mark.record;
+    fill = mark.fill;
+    afterCR = false;
+    goBackTo = mark.at;
+  }
+
+  // The end of the input: the last record. False when the text turned out
+  // not to be UTF-8 there (a sequence cut by the end) and the input is to
+  // be taken again from goBackTo.
+  bool Finish() {
+    if (utf8.need) {
+      NotUtf8();
+      return false;
+    }
     EndRecord();
     Flush();
+    return true;
   }
 };
 
@@ -373,20 +406,33 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
   ShowPleaseWait(outputName);
 
   const HeapMark mark = MarkHeap();
-  Converter cv(name, output, static_cast<uint8_t*>(HeapTake(kOutputRecords * kRecordSize)));
+  Converter cv(output, static_cast<uint8_t*>(HeapTake(kOutputRecords * kRecordSize)));
   const char* message = nullptr;
-  int64_t next = 1;  // the block read after block 0
+  int64_t blockNo = 0;  // the block in the buffer
+  int32_t from = 0;     // where to take it up
   for (;;) {
-    cv.Block(block.bytes, block.count, (next - 1) * kTextBlockSize);
-    if (cv.writeFailed || cv.readFailure || block.atEnd || block.count == 0) break;
-    if ((message = ReadBlock(name, next, block)) != nullptr) break;
-    ++next;
-    if (block.count == 0) break;
+    cv.Block(block.bytes, block.count, blockNo * kTextBlockSize, from);
+    from = 0;
+    if (cv.writeFailed) break;
+    if (cv.goBackTo < 0) {
+      if (!block.atEnd && block.count > 0) {
+        if ((message = ReadBlock(name, ++blockNo, block)) != nullptr) break;
+        if (block.count > 0) continue;
+      }
+      if (cv.Finish() || cv.writeFailed) break;
+    }
+    // Back to the first non-ASCII byte, read again only when its block is
+    // no longer the one in the buffer.
+    const int64_t back = cv.goBackTo;
+    cv.goBackTo = -1;
+    if (back / kTextBlockSize != blockNo) {
+      blockNo = back / kTextBlockSize;
+      if ((message = ReadBlock(name, blockNo, block)) != nullptr) break;
+    }
+    from = static_cast<int32_t>(back - blockNo * kTextBlockSize);
   }
-  if (!message && !cv.readFailure && !cv.writeFailed) cv.Finish();
   ReleaseHeap(mark);
 
-  if (cv.readFailure) message = cv.readFailure;
   if (cv.writeFailed) message = "error writing file";
   if (!message) {
     const int r = FileCommitReplacement(output, tempName, outputName);

@@ -20,9 +20,16 @@ void CopyRow(int fromAbs, int toAbs) {
     SetCell(toAbs, c, GetCellChar(fromAbs, c), GetCellAttribute(fromAbs, c));
 }
 
+// Rows of the window moved as a whole; the renderer can move them on the
+// terminal too when they span the page's width.
+void NoteWindowRows(int top, int bottom, int by) {
+  if (gWin.left == 1 && gWin.right == kScreenCols) NoteRowScroll(top, bottom, by);
+}
+
 void ScrollUpInWindow() {
   for (int r = gWin.top; r < gWin.bottom; ++r) CopyRow(r + 1, r);
   BlankRow(gWin.bottom);
+  NoteWindowRows(gWin.top, gWin.bottom, 1);
 }
 
 void LineFeed() {
@@ -69,12 +76,14 @@ void InsLine() {
   int row = gWin.top + gY - 1;
   for (int r = gWin.bottom; r > row; --r) CopyRow(r - 1, r);
   BlankRow(row);
+  NoteWindowRows(row, gWin.bottom, -1);
 }
 
 void DelLine() {
   int row = gWin.top + gY - 1;
   for (int r = row; r < gWin.bottom; ++r) CopyRow(r + 1, r);
   BlankRow(gWin.bottom);
+  NoteWindowRows(row, gWin.bottom, 1);
 }
 
 void GotoXY(int col, int row) {
@@ -143,6 +152,7 @@ void ScrollWindowUp(int top, int bottom, uint8_t attr) {
     for (int c = gWin.left; c <= gWin.right; ++c)
       SetCell(r, c, GetCellChar(r + 1, c), GetCellAttribute(r + 1, c));
   for (int c = gWin.left; c <= gWin.right; ++c) SetCell(bottom, c, ' ', attr);
+  NoteWindowRows(top, bottom, 1);
 }
 
 void ResetConsole() {

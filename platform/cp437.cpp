@@ -135,15 +135,46 @@ std::string Cp437ToUtf8(uint8_t byte) {
   return out;
 }
 
+namespace {
+// The reverse table as a lookup: the code point's high byte chooses one of
+// the few 256-entry pages that hold glyphs (page 0 of the list is empty),
+// its low byte the entry; 0 means no form. Where two bytes show one code
+// point the lower byte is taken, as the sorted table gives it first.
+struct ReverseLookup {
+  static constexpr int kPages = 16;
+  std::array<uint8_t, 256> pageOf{};
+  std::array<std::array<uint8_t, 256>, kPages> pages{};
+};
+
+const ReverseLookup& Lookup() {
+  static const ReverseLookup lookup = [] {
+    ReverseLookup l;
+    int used = 1;
+    const Reverse& t = ReverseTable();
+    for (std::size_t i = 0; i < t.count; ++i) {
+      const auto [cp, byte] = t.entries[i];
+      if (cp > 0xFFFF) continue;
+      uint8_t& page = l.pageOf[cp >> 8];
+      if (page == 0) {
+        if (used == ReverseLookup::kPages) continue;  // (the glyphs fill far fewer)
+        page = static_cast<uint8_t>(used++);
+      }
+      uint8_t& entry = l.pages[page][cp & 0xFF];
+      if (entry == 0) entry = byte;
+    }
+    return l;
+  }();
+  return lookup;
+}
+}  // namespace
+
 uint8_t UnicodeToCp437(char32_t cp) {
   // ASCII, control characters included, keeps its byte.
   if (cp < 0x80) return static_cast<uint8_t>(cp);
-  const Reverse& t = ReverseTable();
-  const auto* begin = t.entries.data();
-  const auto* end = begin + t.count;
-  const auto* it = std::lower_bound(begin, end, std::pair<char32_t, uint8_t>{cp, 0});
-  if (it != end && it->first == cp) return it->second;
-  return '?';
+  if (cp > 0xFFFF) return '?';
+  const ReverseLookup& l = Lookup();
+  const uint8_t b = l.pages[l.pageOf[cp >> 8]][cp & 0xFF];
+  return b ? b : '?';
 }
 
 bool IsUtf8WithNonAscii(std::string_view text) {

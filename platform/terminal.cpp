@@ -111,6 +111,7 @@ void OnResizeSignal(int sig) {
 void PrepareEmergencyBytes() {
   std::string bytes;
   if (gMouse) bytes += kMouseOff;
+  bytes += gRenderer.FullRegionBytes();
   for (const char* cap : {"sgr0", "cnorm", "rmcup", "rmkx"}) bytes += TerminalCapability(cap);
   bytes += "\r\n";
   gEmergencyLength = std::min(bytes.size(), sizeof gEmergencyBytes);
@@ -303,6 +304,7 @@ class TerminalBackend : public InputBackend {
       if (r == KEY_CODE_YES) {
         if (wc == KEY_RESIZE) {
           gRenderer.Invalidate();
+          PrepareEmergencyBytes();  // the whole screen is another region now
           happened = true;
         } else {
           codes.push_back(static_cast<int>(wc));

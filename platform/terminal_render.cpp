@@ -161,6 +161,37 @@ std::string Param(const std::string& cap, int a, int b) {
   const char* s = tiparm(cap.c_str(), a, b);
   return s ? s : std::string();
 }
+
+// A terminal cell that nothing is known of; no page cell has this value.
+constexpr uint32_t kUnknownCell = 0xFFFFFFFFu;
+
+// The page cell as it looks: byte 0 shows as a blank, and a blank shows
+// only its background (its foreground and blink cannot be seen), so cells
+// that look the same have the same value.
+uint32_t ShownCell(uint8_t ch, uint8_t attr) {
+  if (ch == 0 || ch == ' ') return ' ' | static_cast<uint32_t>(attr & 0x70) << 8;
+  return ch | static_cast<uint32_t>(attr) << 8;
+}
+
+bool BlankCell(uint32_t shown) { return (shown & 0xFF) == ' '; }
+uint8_t AttrOf(uint32_t shown) { return static_cast<uint8_t>(shown >> 8); }
+
+// Whether a cell in look a may be written in look b: the same look, or a
+// blank whose background and reverse video agree.
+bool LooksAlike(const CellLook& a, const CellLook& b, bool blank) {
+  if (!blank) return a == b;
+  return a.bg == b.bg && a.reverse == b.reverse;
+}
+
+// Several steps of a one-line capability, or its counted form.
+std::string Repeated(const std::string& one, const std::string& counted, int n) {
+  std::string many;
+  if (!one.empty())
+    for (int i = 0; i < n; ++i) many += one;
+  const std::string param = Param(counted, n);
+  if (many.empty() || (!param.empty() && param.size() < many.size())) return param;
+  return many;
+}
 }  // namespace
 
 std::string TerminalCapability(const char* name) {
@@ -171,24 +202,23 @@ std::string TerminalCapability(const char* name) {
 
 bool PageRenderer::Start(bool utf8) {
   utf8_ = utf8;
-  caps_.cup = TerminalCapability("cup");
-  caps_.setaf = TerminalCapability("setaf");
-  caps_.setab = TerminalCapability("setab");
-  caps_.sgr0 = TerminalCapability("sgr0");
-  caps_.bold = TerminalCapability("bold");
-  caps_.blink = TerminalCapability("blink");
-  caps_.rev = TerminalCapability("rev");
-  caps_.civis = TerminalCapability("civis");
-  caps_.cnorm = TerminalCapability("cnorm");
-  caps_.smacs = TerminalCapability("smacs");
-  caps_.rmacs = TerminalCapability("rmacs");
-  caps_.clear = TerminalCapability("clear");
-  caps_.am = tigetflag("am") > 0;
-  caps_.xenl = tigetflag("xenl") > 0;
-  if (caps_.cup.empty()) return false;
+  Caps& c = caps_;
+  const std::pair<std::string*, const char*> strings[] = {
+      {&c.cup, "cup"},     {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.sgr0, "sgr0"},
+      {&c.bold, "bold"},   {&c.blink, "blink"}, {&c.rev, "rev"},     {&c.civis, "civis"},
+      {&c.cnorm, "cnorm"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"}, {&c.clear, "clear"},
+      {&c.el, "el"},       {&c.cuf, "cuf"},     {&c.cuf1, "cuf1"},   {&c.csr, "csr"},
+      {&c.ind, "ind"},     {&c.indn, "indn"},   {&c.ri, "ri"},       {&c.rin, "rin"},
+      {&c.il, "il"},       {&c.il1, "il1"},     {&c.dl, "dl"},       {&c.dl1, "dl1"},
+  };
+  for (const auto& [field, name] : strings) *field = TerminalCapability(name);
+  c.am = tigetflag("am") > 0;
+  c.xenl = tigetflag("xenl") > 0;
+  c.bce = tigetflag("bce") > 0;
+  if (c.cup.empty()) return false;
   const int colours = tigetnum("colors");
   mode_ = ColourMode::None;
-  if (!caps_.setaf.empty() && !caps_.setab.empty()) {
+  if (!c.setaf.empty() && !c.setab.empty()) {
     if (colours >= 16)
       mode_ = ColourMode::Sixteen;
     else if (colours >= 8)
@@ -205,24 +235,41 @@ bool PageRenderer::Start(bool utf8) {
   return true;
 }
 
-bool PageRenderer::TooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
+void PageRenderer::FixSize(int rows, int cols) {
+  fixedRows_ = rows;
+  fixedCols_ = cols;
+}
+
+int PageRenderer::Rows() const { return fixedRows_ ? fixedRows_ : LINES; }
+int PageRenderer::Cols() const { return fixedCols_ ? fixedCols_ : COLS; }
+
+bool PageRenderer::TooSmall() const { return Rows() < kScreenRows || Cols() < kScreenCols; }
 
 void PageRenderer::Invalidate() {
   valid_ = false;
+  regionTop_ = regionBottom_ = 0;
   lookKnown_ = false;
   acsOn_ = false;
   curRow_ = curCol_ = -1;
   cursorShown_ = -1;
 }
 
+std::string PageRenderer::FullRegionBytes() const { return Param(caps_.csr, 0, Rows() - 1); }
+
 std::string PageRenderer::ResetBytes() const {
   std::string s;
+  if (!RegionIsScreen()) s += FullRegionBytes();
   if (acsOn_) s += caps_.rmacs;
   s += caps_.sgr0 + caps_.cnorm;
   return s;
 }
 
 void PageRenderer::Flush() {
+  if (capture_) {
+    *capture_ += out_;
+    out_.clear();
+    return;
+  }
   std::size_t done = 0;
   while (done < out_.size()) {
     const ssize_t n = write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
@@ -235,9 +282,72 @@ void PageRenderer::Flush() {
   out_.clear();
 }
 
+bool PageRenderer::Alternate(uint8_t ch) const {
+  if (utf8_) return false;
+  const NarrowGlyph g = NarrowGlyphOf(ch);
+  const chtype acs = g.acs ? NCURSES_ACS(g.acs) : 0;
+  return (acs & A_ALTCHARSET) && !caps_.smacs.empty();
+}
+
+std::string PageRenderer::GlyphBytes(uint8_t ch) const {
+  if (utf8_) return utf8Glyph_[ch];
+  if (Alternate(ch)) return std::string(1, static_cast<char>(NCURSES_ACS(NarrowGlyphOf(ch).acs) & A_CHARTEXT));
+  return std::string(1, NarrowGlyphOf(ch).ascii);
+}
+
+// A cell the terminal already shows right, in the video state the terminal
+// is in now: writing its glyph again moves the cursor over it unchanged.
+bool PageRenderer::WritesThrough(int row, int col) const {
+  const int i = (row - 1) * kScreenCols + (col - 1);
+  const uint8_t* cell = Video().bytes + i * 2;
+  const uint32_t shown = ShownCell(cell[0], cell[1]);
+  if (!lookKnown_ || shadow_[i] != shown) return false;
+  if (Alternate(cell[0]) != acsOn_) return false;
+  return LooksAlike(LookOf(cell[1], mode_), look_, BlankCell(shown));
+}
+
+// The bytes that move the cursor from column from to column to (to > from)
+// of a row: the cells between written through, or a cursor-forward.
+bool PageRenderer::Forward(int row, int from, int to, std::string& how) const {
+  if (to == from) return true;
+  // Written through only while that is short; a cursor-forward is at most
+  // a few bytes.
+  constexpr std::size_t kLongest = 8;
+  std::string through;
+  bool canThrough = to - from <= static_cast<int>(kLongest);
+  for (int c = from; canThrough && c < to; ++c) {
+    canThrough = WritesThrough(row, c);
+    if (canThrough) through += GlyphBytes(Video().bytes[((row - 1) * kScreenCols + (c - 1)) * 2]);
+  }
+  if (!canThrough) through.clear();
+  std::string jump = to - from == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, to - from);
+  if (canThrough && (jump.empty() || through.size() <= jump.size())) {
+    how += through;
+    return true;
+  }
+  if (jump.empty()) return false;
+  how += jump;
+  return true;
+}
+
 void PageRenderer::MoveTo(int row, int col) {
   if (row == curRow_ && col == curCol_) return;
-  out_ += Param(caps_.cup, row - 1, col - 1);
+  std::string best = Param(caps_.cup, row - 1, col - 1);
+  // Each way starts from what it sends first and adds the way forward.
+  auto consider = [&](const char* start, int from) {
+    std::string how(start);
+    if (Forward(row, from, col, how) && how.size() < best.size()) best = std::move(how);
+  };
+  if (curRow_ == row && curCol_ >= 1) {
+    if (col > curCol_) consider("", curCol_);
+    consider("\r", 1);
+  }
+  // Down a row: CR LF, away from the bottoms of the screen and of the
+  // scroll region, where it would scroll.
+  if (curRow_ >= 1 && row == curRow_ + 1 && curRow_ < Rows() && regionBottom_ > 0 &&
+      curRow_ != regionBottom_)
+    consider("\r\n", 1);
+  out_ += best;
   curRow_ = row;
   curCol_ = col;
 }
@@ -266,19 +376,31 @@ void PageRenderer::SetLook(const CellLook& want) {
   lookKnown_ = true;
 }
 
+// For blanks only the background shows: the look in force serves when its
+// background and reverse video agree.
+void PageRenderer::SetBlankLook(const CellLook& want) {
+  if (lookKnown_ && LooksAlike(want, look_, true)) return;
+  SetLook(want);
+}
+
+// Whether erasing (clear, clear to end of line) in this look leaves blanks
+// that look like the page's blanks in it: the terminal erases in the
+// current background only when it has back-colour erase, never in
+// reverse video, and beyond the page's 80 columns, where the erase also
+// reaches, the background must be the one the screen was cleared with.
+bool PageRenderer::Erases(const CellLook& look) const {
+  if (look.reverse) return false;
+  if (mode_ != ColourMode::None && !caps_.bce) return false;
+  return Cols() == kScreenCols || look.bg == LookOf(0x07, mode_).bg;
+}
+
 void PageRenderer::PutGlyph(uint8_t ch) {
-  if (utf8_) {
-    out_ += utf8Glyph_[ch];
-    return;
-  }
-  const NarrowGlyph g = NarrowGlyphOf(ch);
-  const chtype acs = g.acs ? NCURSES_ACS(g.acs) : 0;
-  const bool alternate = (acs & A_ALTCHARSET) && !caps_.smacs.empty();
-  if (alternate != acsOn_) {
+  const bool alternate = Alternate(ch);
+  if (!utf8_ && alternate != acsOn_) {
     out_ += alternate ? caps_.smacs : caps_.rmacs;
     acsOn_ = alternate;
   }
-  out_ += alternate ? static_cast<char>(acs & A_CHARTEXT) : g.ascii;
+  out_ += GlyphBytes(ch);
 }
 
 void PageRenderer::DrawNotice() {
@@ -290,19 +412,18 @@ void PageRenderer::DrawNotice() {
   // Word-wrapped to whatever width there is.
   const std::string text = kNotice;
   int row = 1, col = 1;
-  for (std::size_t i = 0; i < text.size() && row <= LINES;) {
+  for (std::size_t i = 0; i < text.size() && row <= Rows();) {
     std::size_t end = text.find(' ', i);
     if (end == std::string::npos) end = text.size();
     const int len = static_cast<int>(end - i);
-    if (col > 1 && col + len - 1 > COLS) {
+    if (col > 1 && col + len - 1 > Cols()) {
       ++row;
       col = 1;
-      if (row > LINES) break;
+      if (row > Rows()) break;
     }
-    MoveTo(row, col);
-    out_ += text.substr(i, static_cast<std::size_t>(std::min(len, COLS - col + 1)));
+    out_ += Param(caps_.cup, row - 1, col - 1);
+    out_ += text.substr(i, static_cast<std::size_t>(std::min(len, Cols() - col + 1)));
     col += len + 1;
-    curRow_ = -1;
     i = end + 1;
   }
   if (cursorShown_ != 0 && !caps_.civis.empty()) {
@@ -310,6 +431,149 @@ void PageRenderer::DrawNotice() {
     cursorShown_ = 0;
   }
   Flush();
+}
+
+// Moves rows top..bottom of the terminal by `by` rows (> 0 up), the rows freed
+// unknown afterwards. False when the terminal has no way to do it.
+bool PageRenderer::ScrollRows(int top, int bottom, int by) {
+  const int n = std::abs(by);
+  const bool up = by > 0;
+  const bool region = !caps_.csr.empty() && (up ? !(caps_.ind.empty() && caps_.indn.empty())
+                                                 : !(caps_.ri.empty() && caps_.rin.empty()));
+  const bool insertDelete = !(caps_.il.empty() && caps_.il1.empty()) &&
+                            !(caps_.dl.empty() && caps_.dl1.empty());
+  if (!region && !insertDelete) return false;
+  // The rows brought in are erased in the current background, across the
+  // whole width of the terminal.
+  if (Cols() != kScreenCols && lookKnown_ && !Erases(look_)) SetLook(LookOf(0x07, mode_));
+  if (region) {
+    SetRegion(top, bottom);
+    MoveTo(up ? bottom : top, 1);
+    out_ += up ? Repeated(caps_.ind, caps_.indn, n) : Repeated(caps_.ri, caps_.rin, n);
+    // The cursor stays where it was (the line feed and reverse line feed
+    // at the region's edge, as the counted scrolls, do not move it).
+    // A terminal that wraps at once after the last column would scroll the
+    // region when a row is written to its end: the whole screen again.
+    if (caps_.am && !caps_.xenl) SetRegion(1, Rows());
+  } else {
+    // Lines deleted at one end of the rows and as many inserted at the
+    // other, so that the rows below them end where they were.
+    const std::string del = Repeated(caps_.dl1, caps_.dl, n);
+    const std::string ins = Repeated(caps_.il1, caps_.il, n);
+    const bool restoreBelow = bottom < Rows();
+    if (up) {
+      out_ += Param(caps_.cup, top - 1, 0) + del;
+      if (restoreBelow) out_ += Param(caps_.cup, bottom - n, 0) + ins;
+    } else {
+      if (restoreBelow) out_ += Param(caps_.cup, bottom - n, 0) + del;
+      out_ += Param(caps_.cup, top - 1, 0) + ins;
+    }
+    curRow_ = curCol_ = -1;
+  }
+  for (int k = 0; k <= bottom - top; ++k) {
+    const int r = up ? top + k : bottom - k;  // the row filled now
+    const int from = up ? r + n : r - n;
+    for (int c = 0; c < kScreenCols; ++c)
+      shadow_[(r - 1) * kScreenCols + c] =
+          from >= top && from <= bottom ? shadow_[(from - 1) * kScreenCols + c] : kUnknownCell;
+  }
+  return true;
+}
+
+void PageRenderer::SetRegion(int top, int bottom) {
+  if (regionTop_ == top && regionBottom_ == bottom) return;
+  out_ += Param(caps_.csr, top - 1, bottom - 1);
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  curRow_ = curCol_ = -1;  // setting a region may home the cursor
+}
+
+// The console's scrolls since the last frame, each made on the terminal
+// when it leaves fewer cells to draw than not making it would.
+void PageRenderer::ApplyScrolls() {
+  RowScroll list[16];
+  int count = TakeRowScrolls(list, 16);
+  // Scrolls of the same rows in the same direction are one scroll.
+  int merged = 0;
+  for (int i = 0; i < count; ++i) {
+    if (merged > 0 && list[merged - 1].top == list[i].top &&
+        list[merged - 1].bottom == list[i].bottom &&
+        (list[merged - 1].by > 0) == (list[i].by > 0))
+      list[merged - 1].by += list[i].by;
+    else
+      list[merged++] = list[i];
+  }
+  const uint8_t* page = Video().bytes;
+  for (int k = 0; k < merged; ++k) {
+    const RowScroll& s = list[k];
+    const int n = std::abs(s.by);
+    if (n > s.bottom - s.top) continue;  // every row is new
+    int stay = 0, moved = 0;             // cells left to draw either way
+    for (int r = s.top; r <= s.bottom; ++r) {
+      const int from = s.by > 0 ? r + n : r - n;
+      for (int c = 0; c < kScreenCols; ++c) {
+        const int i = (r - 1) * kScreenCols + c;
+        const uint32_t want = ShownCell(page[i * 2], page[i * 2 + 1]);
+        stay += shadow_[i] != want;
+        moved += from < s.top || from > s.bottom ||
+                 shadow_[(from - 1) * kScreenCols + c] != want;
+      }
+    }
+    // About the bytes of the scroll itself.
+    if (moved + 24 < stay) ScrollRows(s.top, s.bottom, s.by);
+  }
+}
+
+// Draws the cells of a row that differ from what the terminal shows.
+void PageRenderer::DrawRow(int r, bool skipCorner) {
+  const uint8_t* page = Video().bytes + (r - 1) * kScreenCols * 2;
+  uint32_t* shadow = shadow_.data() + (r - 1) * kScreenCols;
+  uint32_t want[kScreenCols];
+  bool any = false;
+  for (int c = 0; c < kScreenCols; ++c) {
+    want[c] = ShownCell(page[c * 2], page[c * 2 + 1]);
+    any = any || want[c] != shadow[c];
+  }
+  // Writing the last cell of the screen scrolls a terminal that wraps at
+  // once; that one cell is never drawn there.
+  const int last = skipCorner && r == kScreenRows ? kScreenCols - 1 : kScreenCols;
+  if (skipCorner && r == kScreenRows) shadow[kScreenCols - 1] = kUnknownCell;
+  if (!any) return;
+  // The blank tail: blanks of one background to the end of the row, erased
+  // from its first changed cell when there are enough of them.
+  int tail = kScreenCols;  // 0-based start
+  while (tail > 0 && BlankCell(want[tail - 1]) && AttrOf(want[tail - 1]) == AttrOf(want[kScreenCols - 1]) &&
+         BlankCell(want[kScreenCols - 1]))
+    --tail;
+  int eraseFrom = kScreenCols;
+  if (tail < kScreenCols && !caps_.el.empty() && Erases(LookOf(AttrOf(want[kScreenCols - 1]), mode_))) {
+    int first = tail;
+    while (first < kScreenCols && want[first] == shadow[first]) ++first;
+    int changed = 0;
+    for (int c = first; c < kScreenCols; ++c) changed += want[c] != shadow[c];
+    if (changed > static_cast<int>(caps_.el.size())) eraseFrom = first;
+  }
+  for (int c = 0; c < std::min(eraseFrom, last); ++c) {
+    if (want[c] == shadow[c]) continue;
+    shadow[c] = want[c];
+    MoveTo(r, c + 1);
+    SetLook(LookOf(page[c * 2 + 1], mode_));
+    PutGlyph(page[c * 2]);
+    // At the right edge the terminal's cursor waits to wrap: unknown.
+    curCol_ = c + 1 == Cols() ? -1 : c + 2;
+    if (curCol_ < 0) curRow_ = -1;
+  }
+  if (eraseFrom < kScreenCols) {
+    MoveTo(r, eraseFrom + 1);
+    SetBlankLook(LookOf(AttrOf(want[kScreenCols - 1]), mode_));
+    if (acsOn_) {
+      out_ += caps_.rmacs;
+      acsOn_ = false;
+    }
+    out_ += caps_.el;
+    for (int c = eraseFrom; c < kScreenCols; ++c) shadow[c] = want[c];
+    if (skipCorner && r == kScreenRows) shadow[kScreenCols - 1] = kUnknownCell;
+  }
 }
 
 void PageRenderer::Present() {
@@ -326,30 +590,24 @@ void PageRenderer::Present() {
     noticeShown_ = false;
     lookKnown_ = false;
     SetLook(LookOf(0x07, mode_));
+    if (caps_.csr.empty()) {
+      regionTop_ = 1;  // no regions: always the whole screen
+      regionBottom_ = Rows();
+    } else {
+      SetRegion(1, Rows());
+    }
     out_ += caps_.clear;
     curRow_ = curCol_ = -1;
-  }
-  // Writing the last cell of the screen scrolls a terminal that wraps at
-  // once; that one cell is left alone there.
-  const bool skipCorner = caps_.am && !caps_.xenl && LINES == kScreenRows && COLS == kScreenCols;
-  const uint8_t* page = Video().bytes;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      const int i = (r - 1) * kScreenCols + (c - 1);
-      const uint8_t ch = page[i * 2], attr = page[i * 2 + 1];
-      const auto cell = static_cast<uint16_t>(ch | (attr << 8));
-      if (valid_ && shadow_[i] == cell) continue;
-      shadow_[i] = cell;
-      if (skipCorner && r == kScreenRows && c == kScreenCols) continue;
-      MoveTo(r, c);
-      SetLook(LookOf(attr, mode_));
-      PutGlyph(ch);
-      // At the right edge the terminal's cursor waits to wrap: unknown.
-      curCol_ = c == COLS ? -1 : c + 1;
-      if (curCol_ < 0) curRow_ = -1;
-    }
+    // The clear leaves blanks in that look, where the terminal erases so.
+    shadow_.fill(Erases(look_) ? ShownCell(' ', 0x07) : kUnknownCell);
+    RowScroll stale[16];
+    TakeRowScrolls(stale, 16);
+  } else {
+    ApplyScrolls();
   }
   valid_ = true;
+  const bool skipCorner = caps_.am && !caps_.xenl && Rows() == kScreenRows && Cols() == kScreenCols;
+  for (int r = 1; r <= kScreenRows; ++r) DrawRow(r, skipCorner);
   int row = CursorScreenRow(), col = CursorScreenColumn();
   row = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
   col = col < 1 ? 1 : (col > kScreenCols ? kScreenCols : col);

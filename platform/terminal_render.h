@@ -8,7 +8,11 @@
 // cells are written here, straight from the terminal's capabilities, so
 // that a frame costs only the bytes of what changed: a one-cell change is
 // a cursor address, the colours when they differ from the last cell
-// written, the glyph, and the cursor put back.
+// written, the glyph, and the cursor put back. Short gaps between changed
+// cells are written through when that is shorter than a cursor move, a
+// row's blank tail is erased to the end of the line, and rows that the
+// console scrolled are scrolled on the terminal (a scroll region, or
+// lines deleted and inserted) so that only the new row is drawn.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -59,19 +63,41 @@ class PageRenderer {
   void Invalidate();
   bool TooSmall() const;
   ColourMode Mode() const { return mode_; }
-  // Plain video, line drawing off and the cursor shown: for the restore.
+  // Plain video, line drawing off, the scroll region the whole screen and
+  // the cursor shown: for the restore.
   std::string ResetBytes() const;
+  // The whole screen as the scroll region, for a restore prepared ahead.
+  std::string FullRegionBytes() const;
+  // For a renderer that draws into something other than the curses
+  // terminal (a test's emulator): the size of that screen, and the string
+  // its bytes are appended to instead of going to standard output.
+  void FixSize(int rows, int cols);
+  void CaptureOutput(std::string* into) { capture_ = into; }
 
  private:
   void DrawNotice();
+  void DrawRow(int row, bool skipCorner);
+  void ApplyScrolls();
+  bool ScrollRows(int top, int bottom, int by);
+  void SetRegion(int top, int bottom);
+  bool RegionIsScreen() const { return regionTop_ == 1 && regionBottom_ == Rows(); }
   void MoveTo(int row, int col);
+  bool Forward(int row, int from, int to, std::string& how) const;
+  bool WritesThrough(int row, int col) const;
   void SetLook(const CellLook& look);
+  void SetBlankLook(const CellLook& look);
+  bool Erases(const CellLook& look) const;
   void PutGlyph(uint8_t ch);
+  std::string GlyphBytes(uint8_t ch) const;
+  bool Alternate(uint8_t ch) const;
+  int Rows() const;
+  int Cols() const;
   void Flush();
 
   struct Caps {
     std::string cup, setaf, setab, sgr0, bold, blink, rev, civis, cnorm, smacs, rmacs, clear;
-    bool am = false, xenl = false;
+    std::string el, cuf, cuf1, csr, ind, indn, ri, rin, il, il1, dl, dl1;
+    bool am = false, xenl = false, bce = false;
   } caps_;
   bool utf8_ = true;
   ColourMode mode_ = ColourMode::None;
@@ -83,7 +109,14 @@ class PageRenderer {
   bool acsOn_ = false;
   int curRow_ = -1, curCol_ = -1;  // 1-based; -1 unknown
   int cursorShown_ = -1;           // -1 unknown
-  std::array<uint16_t, 25 * 80> shadow_{};
+  // The terminal's scroll region (0: unknown). A region set for a scroll
+  // stays set, so that the next scroll of the same rows costs a line feed.
+  int regionTop_ = 0, regionBottom_ = 0;
+  int fixedRows_ = 0, fixedCols_ = 0;
+  std::string* capture_ = nullptr;
+  // What each terminal cell shows, as the page cell that looks the same
+  // (ShownCell); kUnknownCell where that is not known.
+  std::array<uint32_t, 25 * 80> shadow_{};
   std::array<std::string, 256> utf8Glyph_;  // what each byte sends in UTF-8
   std::string out_;
 };

@@ -6,6 +6,9 @@
 namespace {
 VideoPage gPage;
 bool gCursorVisible = true;
+constexpr int kKeptScrolls = 16;
+RowScroll gScrolls[kKeptScrolls];
+int gScrollCount = 0;
 
 inline int Offset(int row, int col) { return (row - 1) * 160 + (col - 1) * 2; }
 inline bool Inside(int row, int col) {
@@ -31,6 +34,18 @@ void SetCell(int row, int col, uint8_t ch, uint8_t attr) {
   gPage.bytes[Offset(row, col) + 1] = attr;
 }
 
+void NoteRowScroll(int top, int bottom, int by) {
+  if (top < 1 || bottom > kScreenRows || top >= bottom || by == 0) return;
+  if (gScrollCount < kKeptScrolls) gScrolls[gScrollCount++] = {top, bottom, by};
+}
+
+int TakeRowScrolls(RowScroll* into, int max) {
+  const int n = gScrollCount < max ? gScrollCount : max;
+  for (int i = 0; i < n; ++i) into[i] = gScrolls[i];
+  gScrollCount = 0;
+  return n;
+}
+
 void SetHardwareCursorVisible(bool visible) { gCursorVisible = visible; }
 bool HardwareCursorVisible() { return gCursorVisible; }
 
@@ -40,4 +55,5 @@ void ResetVideo() {
     gPage.bytes[i + 1] = 0x07;
   }
   gCursorVisible = true;
+  gScrollCount = 0;
 }

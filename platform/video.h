@@ -23,6 +23,19 @@ void SetCellChar(int row, int col, uint8_t ch);
 void SetCellAttribute(int row, int col, uint8_t attr);
 void SetCell(int row, int col, uint8_t ch, uint8_t attr);
 
+// Scrolls of whole page rows (all 80 columns), noted by the console as it
+// makes them, so that the renderer can move the terminal's rows too
+// instead of drawing them again. by > 0 moves rows up, < 0 down; the
+// rows freed are left to the renderer's comparison of cells. Only a
+// few are kept between two frames; scrolls beyond them are simply drawn.
+struct RowScroll {
+  int top = 0, bottom = 0, by = 0;
+};
+void NoteRowScroll(int top, int bottom, int by);
+// The scrolls noted since the last call, oldest first; at most max are
+// copied, and the list is empty afterwards.
+int TakeRowScrolls(RowScroll* into, int max);
+
 // Hardware (terminal) cursor visibility, as the cursor-type service set it.
 void SetHardwareCursorVisible(bool visible);
 bool HardwareCursorVisible();

@@ -116,4 +116,48 @@ TEST_F(PageCacheTest, RecordsStillInMemoryAreNotReadAgain) {
   EXPECT_EQ(std::string(Page().PageCache[0].Text().substr(1)), "line 23");
 }
 
+// Paging back keeps what it shares with the window in memory and reads
+// only the rest; going to and fro across a window's start reads nothing
+// once both windows have been read, until a write to the file.
+TEST_F(PageCacheTest, PagingBackReadsOnlyWhatIsNotInMemory) {
+  Page().linesOnPage = 1;
+  CacheStats() = {};
+  int32_t cacheFirst = CacheInvalid, cacheCount = 0;
+  auto load = [&](int32_t top) {
+    cacheFirst = CacheInvalid;
+    LoadCacheWindow(cacheFirst, top, cacheCount, failed, atEnd, "doc.qdv");
+  };
+  auto lineAt = [&](int i) { return std::string(Page().PageCache[i].Text().substr(1)); };
+  struct Step {
+    int32_t top, first, readSoFar;
+  } steps[] = {
+      {309, 301, 300},  // 301-600 from the file
+      {287, 23, 578},   // 23-322: only 23-300 read
+      {309, 301, 578},  // both windows in memory from now on
+      {287, 23, 578},
+      {309, 301, 578},
+  };
+  for (const Step& st : steps) {
+    load(st.top);
+    EXPECT_EQ(cacheFirst, st.first) << st.top;
+    EXPECT_EQ(cacheCount, 300) << st.top;
+    EXPECT_EQ(CacheStats().recordsRead, st.readSoFar) << st.top;
+    for (int i : {0, 277, 278, 299}) EXPECT_EQ(lineAt(i), "line " + std::to_string(st.first + i)) << st.top;
+  }
+  // A write: neither window is trusted any more.
+  ASSERT_EQ(WriteRecord("doc.qdv", 30, testdoc::Line("changed")), 0);
+  load(287);
+  EXPECT_EQ(CacheStats().recordsRead, 878);
+  EXPECT_EQ(lineAt(30 - 23), "changed");
+  // The end of the document: a window shorter than 300, from memory too.
+  load(990);  // 901-1000
+  load(880);  // 601-900
+  const int64_t read = CacheStats().recordsRead;
+  load(990);
+  EXPECT_EQ(CacheStats().recordsRead, read);
+  EXPECT_EQ(cacheFirst, 901);
+  EXPECT_EQ(cacheCount, 100);
+  EXPECT_EQ(lineAt(cacheCount - 1), "line 1000");
+}
+
 }  // namespace

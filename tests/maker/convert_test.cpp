@@ -12,8 +12,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "document/link_record.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "support/test_support.h"
 
@@ -186,6 +188,136 @@ TEST_F(ConvertTest, MultiBlockInputsUtf8DecidedOverTheWholeFile) {
   EXPECT_EQ(dir.Read("in.qdv"), LinkFileOf(bytes));
 }
 
+// The rules written plainly, one byte at a time over the whole text: the
+// text is UTF-8 when everything from its first non-ASCII byte to its end
+// is UTF-8 (no overlong forms, surrogates or code points past U+10FFFF,
+// no sequence cut short), and then each character is stored in code page
+// 437 ('?' without a form or where the form is a control byte; a byte
+// order mark at the start dropped); otherwise every byte is stored as it
+// is. CR, CR LF, LF and Ctrl-Z end a line, a tab is eight spaces, a line
+// wraps after 79 characters, and a form feed that begins a record stands
+// alone in it. One record is reused, so bytes past a line's length keep
+// what earlier lines left there.
+std::string ModelLinkFile(const std::string& in) {
+  auto decode = [&](size_t i, uint32_t& cp) -> size_t {  // 0: not UTF-8 here
+    const auto b = static_cast<uint8_t>(in[i]);
+    size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > in.size()) return 0;
+    cp = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < n; ++k) {
+      const auto c = static_cast<uint8_t>(in[i + k]);
+      if ((c & 0xC0) != 0x80) return 0;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    const uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+    return n;
+  };
+  bool utf8 = false;
+  size_t start = 0;
+  while (start < in.size() && static_cast<uint8_t>(in[start]) < 0x80) ++start;
+  if (start < in.size()) {
+    utf8 = true;
+    for (size_t i = start; i < in.size() && utf8;) {
+      uint32_t cp = 0;
+      if (static_cast<uint8_t>(in[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const size_t n = decode(i, cp);
+      if (n == 0) utf8 = false;
+      i += n;
+    }
+  }
+  std::string rec(kRecordSize, '\0'), out;
+  rec[0] = 1;
+  int fill = 0;
+  auto end = [&] {
+    rec[1] = static_cast<char>(fill + 1);
+    out += rec;
+    fill = 0;
+  };
+  auto store = [&](char c) {
+    if (fill == 79 || (fill == 1 && rec[3] == '\f')) end();
+    rec[3 + fill++] = c;
+  };
+  for (size_t i = 0; i < in.size();) {
+    const auto c = static_cast<uint8_t>(in[i]);
+    if (c == '\r') {
+      end();
+      i += i + 1 < in.size() && in[i + 1] == '\n' ? 2 : 1;
+    } else if (c == '\n' || c == 0x1A) {
+      end();
+      ++i;
+    } else if (c == '\t') {
+      for (int k = 0; k < 8; ++k) store(' ');
+      ++i;
+    } else if (c >= 0x80 && utf8) {
+      uint32_t cp = 0;
+      const size_t n = decode(i, cp);
+      if (!(cp == 0xFEFF && i == 0)) {
+        const uint8_t b = UnicodeToCp437(cp);
+        store(static_cast<char>(b < 32 ? '?' : b));
+      }
+      i += n;
+    } else {
+      store(static_cast<char>(c));
+      ++i;
+    }
+  }
+  end();
+  return out;
+}
+
+// Random texts of two to four blocks: lines of ASCII, control bytes, tabs,
+// form feeds, Ctrl-Z and UTF-8 characters of every length, some of them
+// placed across a block boundary, and in some texts one byte that is not
+// UTF-8, early or late. Each converts to what the plain rules give.
+TEST_F(ConvertTest, RandomTextsConvertAsThePlainRulesSay) {
+  std::mt19937 rng(1212);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  static const char* const kPieces[] = {
+      "\xc3\xa9", "\xe2\x94\x82", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe2\x99\x80", "\xce\xb2",
+      "\xef\xbb\xbf",  // a byte order mark inside the text is a character
+      "\t", "\f", "\x1a", "\r\n", "\r", "\n", "\x01", "\x7f", " ",
+  };
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t size = static_cast<size_t>(pick(kTextBlockSize + 1, 3 * kTextBlockSize + 500));
+    const bool anyUtf8 = round % 4 != 0;
+    std::string text;
+    while (text.size() < size) {
+      const int len = pick(0, 120);
+      for (int k = 0; k < len; ++k) {
+        if (anyUtf8 && pick(0, 15) == 0) text += kPieces[pick(0, 6)];
+        else if (pick(0, 30) == 0) text += kPieces[pick(7, 15)];
+        else text += static_cast<char>(pick('a', 'z'));
+      }
+      text += pick(0, 1) ? "\r\n" : "\n";
+    }
+    // A character across the boundary of two blocks.
+    if (anyUtf8) {
+      const size_t at = kTextBlockSize * static_cast<size_t>(pick(1, 2)) - static_cast<size_t>(pick(1, 3));
+      if (at + 4 < text.size()) text.replace(at, 4, "\xf0\x9f\x98\x80");
+    }
+    // Not UTF-8 after all: a stray byte somewhere, or a sequence cut at the end.
+    switch (round % 6) {
+      case 1: text[static_cast<size_t>(pick(0, 200))] = '\xe9'; break;
+      case 2: text[text.size() - static_cast<size_t>(pick(1, 300))] = '\xff'; break;
+      case 3: text += "\xe2\x94"; break;
+      case 4: text[static_cast<size_t>(pick(kTextBlockSize, 2 * kTextBlockSize))] = '\x80'; break;
+      case 5: text.insert(static_cast<size_t>(pick(0, kTextBlockSize)), "\xed\xa0\x80"); break;  // a surrogate
+      default: break;
+    }
+    std::string out;
+    ASSERT_TRUE(Convert(text, out));
+    const std::string got = dir.Read("in.qdv"), want = ModelLinkFile(text);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_TRUE(got == want) << "first difference at byte "
+                             << std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+  }
+}
+
 struct RefusalCase {
   const char* what;
   std::string name;
@@ -336,25 +468,40 @@ TEST_F(ConvertTest, WriteFailureDeletesTheLinkFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"big.txt"});
 }
 
-// A read that fails while the rest of a UTF-8 text is looked over is a read
-// failure, not a verdict of "not UTF-8": its message, and no link file.
-TEST_F(ConvertTest, FailedUtf8LookAheadIsAReadFailure) {
+// A text that is UTF-8 in its first block and not in its second: the
+// conversion goes back to the first non-ASCII byte, cuts off what it wrote
+// since, and reads the first block again to take it as plain bytes. A
+// failure on that way back is the conversion's failure: its message, and
+// the old document kept.
+TEST_F(ConvertTest, GoingBackOverATextThatIsNotUtf8) {
+  std::string text = "caf\xc3\xa9\r\n";
+  std::vector<std::string> lines = {"caf\xc3\xa9"};
+  while (text.size() < static_cast<size_t>(kTextBlockSize) + 10) {
+    text += Repeat('w', 40) + "\r\n";
+    lines.push_back(Repeat('w', 40));
+  }
+  text += "\xe9t\xe9\r\n";  // Latin-1, in block 1
+  lines.insert(lines.end(), {"\xe9t\xe9", ""});
+  std::string out;
+  ASSERT_TRUE(Convert(text, out));
+  EXPECT_EQ(dir.Read("in.qdv"), LinkFileOf(lines));
+
   struct Case {
     FileCall call;
     int64_t n;  // the call of that kind that fails: the check takes one open, read and
-                // close, and the overwrite question one open and close
+                // close, the overwrite question one open and close, block 1 one open, seek,
+                // read and close; the way back one seek and truncate of the link file, then
+                // block 0 again
     const char* message;
   };
   const Case cases[] = {
-      {FileCall::Read, 2, "Could not read file"},
-      {FileCall::Open, 3, "Could not open file"},
-      {FileCall::Seek, 1, "Could not read file"},
-      {FileCall::Close, 3, "Could not access file"},
+      {FileCall::Read, 3, "Could not read file"},   {FileCall::Open, 4, "Could not open file"},
+      {FileCall::Seek, 3, "Could not read file"},   {FileCall::Close, 4, "Could not access file"},
+      {FileCall::Seek, 2, "error writing file"},    {FileCall::Truncate, 1, "error writing file"},
   };
   static Case failing;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    dir.Write("in.txt", "caf\xc3\xa9\r\n");
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + " #" + std::to_string(c.n));
     dir.Write("in.qdv", "old document");
     failing = c;
     shown.clear();
@@ -363,7 +510,6 @@ TEST_F(ConvertTest, FailedUtf8LookAheadIsAReadFailure) {
     SetFileCallHook([](FileCall call, int64_t n) {
       return call == failing.call && n == failing.n ? doserr::ReadFault : 0;
     });
-    std::string out;
     bool done = true;
     CheckTextFile("in.txt", out, done);
     SetFileCallHook(nullptr);

@@ -40,6 +40,21 @@ TEST(Cp437, CharactersWithoutAFormAndControlCharacters) {
   EXPECT_EQ(UnicodeToCp437(U'\u03B2'), 0xE1);  // beta written for the sharp s
 }
 
+// Over the whole of Unicode, only the glyphs and the six characters
+// written for glyphs they resemble have a form.
+TEST(Cp437, OnlyGlyphsAndTheirLookalikesHaveAForm) {
+  const std::set<char32_t> lookalikes = {0x03B2, 0x03BC, 0x2126, 0x2211, 0x2208, 0x03D5};
+  int forms = 0;
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    const uint8_t b = UnicodeToCp437(cp);
+    if (b == '?') continue;
+    ++forms;
+    EXPECT_TRUE(Cp437ToUnicode(b) == cp || lookalikes.count(cp)) << std::hex << uint32_t(cp);
+  }
+  // Bytes 01h-1Fh and 7Fh-FFh show non-ASCII glyphs.
+  EXPECT_EQ(forms, 31 + 129 + 6);
+}
+
 TEST(Cp437, Utf8Detection) {
   const std::pair<std::string, bool> cases[] = {
       {"", false},
