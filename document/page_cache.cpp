@@ -109,13 +109,14 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
   atEnd = false;
   // Page-down forgets the window on purpose, and paging back leaves it.
   // The records of the window last read, and of the one before it, are
-  // still in memory, unchanged by any write since: a window asked for again
+  // still in memory, and no file has been changed since (a rebuild through
+  // a new file renamed into place counts as much as a record written): a window asked for again
   // is not read again, and a window that shares records with them reads
   // only the rest, in one block.
   const uint64_t into = HeapSerial(page.PageCache);
   const bool inStep = page.loadedCount > 0 && cacheCount == page.loadedCount && !page.cacheDirty &&
                       page.loadedInto == into && page.loadedName == fileName &&
-                      page.loadedAtWrite == RecordWrites();
+                      page.loadedAtWrite == FileChanges();
   if (inStep && cacheFirst == page.loadedFirst) {
     CacheStats().reuses += 1;
     return;
@@ -149,7 +150,7 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     current.count = page.loadedCount;
   }
   const bool beforeInStep = before.count > 0 && before.name == fileName && before.into == into &&
-                            before.atWrite == RecordWrites();
+                            before.atWrite == FileChanges();
   int32_t missingFrom = want, missingTo = -1;  // indexes into the window
   for (int32_t i = 0; i < want;) {
     const int32_t n = cacheFirst + i;
@@ -192,12 +193,12 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     std::swap(before, current);
     before.name = fileName;
     before.into = into;
-    before.atWrite = RecordWrites();
+    before.atWrite = FileChanges();
   }
   cacheCount = count;
   page.loadedFirst = cacheFirst;
   page.loadedCount = cacheCount;
   page.loadedName = fileName;
   page.loadedInto = into;
-  page.loadedAtWrite = RecordWrites();
+  page.loadedAtWrite = FileChanges();
 }

@@ -30,7 +30,7 @@ struct PageState {
   // still in memory and in step with the file is not read a second time.
   std::string loadedName;
   uint64_t loadedInto = 0;  // heap serial of the PageCache block read into
-  uint64_t loadedAtWrite = 0;  // RecordWrites() at that load
+  uint64_t loadedAtWrite = 0;  // FileChanges() at that load
   int32_t recordCount = 0;
   bool cacheDirty = false;
   bool editorOn = false;

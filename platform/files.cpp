@@ -216,8 +216,15 @@ int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
   return 0;
 }
 
+namespace {
+uint64_t gChanges = 0;
+}  // namespace
+
+uint64_t FileChanges() { return gChanges; }
+
 int FileCreate(DosFile& f, std::string_view name, int recordSize) {
   if (int e = Injected(FileCall::Create)) { return e; }
+  ++gChanges;
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::PathNotFound;
   int fd = -1;
@@ -337,6 +344,7 @@ int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
 
 int FileWrite(DosFile& f, const void* buffer, int64_t count) {
   if (int e = Injected(FileCall::Write)) { return e; }
+  ++gChanges;
   if (f.fd < 0) return doserr::NotOpen;
   const int64_t want = count * f.recordSize;
   int64_t put = 0;
@@ -355,6 +363,7 @@ int FileWrite(DosFile& f, const void* buffer, int64_t count) {
 
 int FileTruncate(DosFile& f) {
   if (int e = Injected(FileCall::Truncate)) { return e; }
+  ++gChanges;
   if (f.fd < 0) return doserr::NotOpen;
   off_t p = lseek(f.fd, 0, SEEK_CUR);
   if (p < 0 || ftruncate(f.fd, p) != 0) return FromErrno(errno);
@@ -383,6 +392,7 @@ int FileClose(DosFile& f) {
 
 int FileDelete(std::string_view name) {
   if (int e = Injected(FileCall::Delete)) { return e; }
+  ++gChanges;
   std::string path = ResolveDosName(name);
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return FromErrno(errno);
@@ -393,6 +403,7 @@ int FileDelete(std::string_view name) {
 
 int FileRename(std::string_view from, std::string_view to) {
   if (int e = Injected(FileCall::Rename)) { return e; }
+  ++gChanges;
   std::string a = ResolveDosName(from), b = ResolveDosName(to);
   if (rename(a.c_str(), b.c_str()) != 0) return FromErrno(errno);
   return 0;

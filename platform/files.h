@@ -105,6 +105,12 @@ bool FileExists(std::string_view name);  // a file, not a directory
 // a FIFO, a device, a socket), which no command reads or writes.
 bool ExistsAsNonRegular(std::string_view name);
 
+// How many times this process has changed a file: creations, writes,
+// truncations, deletions and renames (tried; a failed one may have changed
+// something too). Copies of file contents made before a change may no
+// longer match the file.
+uint64_t FileChanges();
+
 // The failure switch, for tests: a hook asked before every file call, with the
 // call's kind and how many calls of that kind it makes since the hook was set
 // (from 1). It returns 0 to let the call go on, or the DOS error the call is

@@ -1,10 +1,12 @@
 // CountRecords and LoadCacheWindow: window placement for a page being
 // scrolled line by line, the end of the file, and the fatal failures.
 #include <string>
+#include <vector>
 
 #include "document/page_cache.h"
 #include "document/page_state.h"
 #include "page_test_documents.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
 #include "support/test_support.h"
@@ -149,6 +151,19 @@ TEST_F(PageCacheTest, PagingBackReadsOnlyWhatIsNotInMemory) {
   load(287);
   EXPECT_EQ(CacheStats().recordsRead, 878);
   EXPECT_EQ(lineAt(30 - 23), "changed");
+  // A rebuild with as many records, through a new file renamed into place:
+  // read afresh as well.
+  {
+    std::vector<LineRecord> rebuilt = testdoc::Numbered(1000);
+    rebuilt[40 - 1] = testdoc::Line("rebuilt");
+    DosFile f;
+    std::string temp;
+    ASSERT_EQ(FileCreateReplacement(f, "doc.qdv", kRecordSize, temp), 0);
+    ASSERT_EQ(FileWrite(f, rebuilt.data(), 1000), 0);
+    ASSERT_EQ(FileCommitReplacement(f, temp, "doc.qdv"), 0);
+  }
+  load(287);
+  EXPECT_EQ(lineAt(40 - 23), "rebuilt");
   // The end of the document: a window shorter than 300, from memory too.
   load(990);  // 901-1000
   load(880);  // 601-900
