@@ -72,7 +72,8 @@ void MakeDocument(const std::string& dir, const std::string& command) {
 
 TEST(ViewerE2eTest, ReadsAMakersDocumentFollowsRunsAndLeavesItUnchanged) {
   Folder dir;
-  const std::string command = "touch ran.txt";
+  // The child writes beside the reader's folder, which cannot be written.
+  const std::string command = "touch ../ran.txt";
   MakeDocument(dir.path(), command);
   if (HasFatalFailure()) return;
 
@@ -125,7 +126,7 @@ TEST(ViewerE2eTest, ReadsAMakersDocumentFollowsRunsAndLeavesItUnchanged) {
   ASSERT_TRUE(p.WaitForText("Execute progra", 5000, 11)) << p.ScreenText();
   p.Send("y");
 #if __has_include("launch/swap_exec.h")
-  EXPECT_TRUE(p.WaitUntil([&] { return fs::exists(ro + "/ran.txt"); }, 10000));
+  EXPECT_TRUE(p.WaitUntil([&] { return fs::exists(dir.path() + "/ran.txt"); }, 10000));
 #else
   // No swapping executor in this build: the run is refused and said so.
   ASSERT_TRUE(p.WaitForText("Error in She", 5000, 11)) << p.ScreenText();
