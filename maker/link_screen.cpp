@@ -29,11 +29,10 @@ namespace {
 constexpr uint8_t kLineChar = 0xC4;
 constexpr uint8_t kLinkScreenHelpTopic = 4;
 constexpr std::string_view kTitle = "Quendal Text Link Maker V 2.0  by the Quendal team";
-constexpr std::string_view kNavigation = " Ctrl-PgUp=Top   Ctrl-PgDown=Bottom";
+constexpr std::string_view kNavigation = kLinkScreenNavigation;
 constexpr std::string_view kSetUpKeyRow =
     "Tab/Enter=Select Link   Ctrl-Rt,F5=Mark   F10=Close Link   F3=deletelink";
-constexpr std::string_view kCommandRow =
-    "Quendal    PageUp-down    Up/Down     F=Find    E=Edit    F1=Help    F8=Exit";
+constexpr std::string_view kCommandRow = kLinkScreenCommandRow;
 
 // The mark behind which the set-up takes the document's buffers; going
 // back to it gives them all back at once.

@@ -2,8 +2,14 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <string_view>
 
 #include "maker/maker_state.h"
+
+// Rows 2 and 1 of the frame, written again by the launcher after a run.
+inline constexpr std::string_view kLinkScreenNavigation = " Ctrl-PgUp=Top   Ctrl-PgDown=Bottom";
+inline constexpr std::string_view kLinkScreenCommandRow =
+    "Quendal    PageUp-down    Up/Down     F=Find    E=Edit    F1=Help    F8=Exit";
 
 // Returns on F8 (executeRequested false) or on Enter over a selected
 // program link (executeRequested true).

@@ -519,6 +519,8 @@ bool FileExists(std::string_view name) {
   return stat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+int DosErrorFromErrno(int e) { return FromErrno(e); }
+
 bool ExistsAsNonRegular(std::string_view name) {
   struct stat st;
   return stat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode);

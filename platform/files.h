@@ -46,6 +46,9 @@ int FileTruncate(DosFile& f);  // at the current position
 int FileFlush(DosFile& f);     // to the disk
 int FileClose(DosFile& f);
 
+// The DOS error for a system error number, as the calls here report it.
+int DosErrorFromErrno(int e);
+
 // Replacing a file whole: the new contents go into a new file beside it
 // (same folder, a hidden name of its own, created exclusively), which is then
 // flushed, closed and renamed over the name in one step. A failure or a kill

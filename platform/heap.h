@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using HeapMark = std::size_t;
 
@@ -17,3 +18,13 @@ bool HeapHolds(const void* p);
 // released and a later one at the same address have different serials.
 // 0 when p is not held.
 uint64_t HeapSerial(const void* p);
+
+// For the swapping executor: every block held, in taking order, and the
+// giving back of their memory. After HeapDiscardContents each block keeps
+// its address and reads as zeros until its bytes are put back.
+struct HeapBlockView {
+  void* bytes;
+  std::size_t size;
+};
+std::vector<HeapBlockView> HeapBlockList();
+void HeapDiscardContents();

@@ -475,3 +475,10 @@ void ResumeTerminal() {
   MouseReportsOn();
   gRenderer.Invalidate();
 }
+
+bool TerminalStarted() { return gActive != 0; }
+int TerminalWakeDescriptor() { return gActive ? gWakePipe[0] : -1; }
+void DrainTerminalWake() {
+  if (gWakePipe[0] >= 0) DrainWakePipe();
+}
+bool TerminalEndRequested() { return gEndSignal != 0; }

@@ -16,3 +16,12 @@ bool StartTerminal();
 // nothing without a started terminal.
 void SuspendTerminal();
 void ResumeTerminal();
+
+// For a child program's run (child_process.cpp): whether a started terminal
+// is held (also while it is handed over); a descriptor that becomes
+// readable when a signal arrives (-1 without a terminal), emptied by
+// DrainTerminalWake; whether an ending signal has come.
+bool TerminalStarted();
+int TerminalWakeDescriptor();
+void DrainTerminalWake();
+bool TerminalEndRequested();

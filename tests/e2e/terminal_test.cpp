@@ -130,9 +130,10 @@ TEST_F(KeyechoTest, VocabularyColoursAndBoxGlyphsReachTheTerminal) {
   const char32_t glyphs[] = {U'☺', U'⌂', U'é', U'π', U'░', U'█', U' '};
   for (std::size_t i = 0; i < std::size(glyphs); ++i)
     EXPECT_EQ(p->CellAt(7, 4 + static_cast<int>(i) * 2).glyph, glyphs[i]) << "glyph " << i;
-  // The hardware cursor stands where the console's does.
-  EXPECT_EQ(p->CursorRow(), 12);
-  EXPECT_EQ(p->CursorColumn(), 1);
+  // The hardware cursor stands where the console's does (its move may come
+  // a little after the cells on a loaded machine).
+  EXPECT_TRUE(p->WaitUntil([&] { return p->CursorRow() == 12 && p->CursorColumn() == 1; }))
+      << "cursor at row " << p->CursorRow() << ", column " << p->CursorColumn();
 }
 
 TEST_F(KeyechoTest, WithoutUtf8BoxesUseTheLineDrawingSet) {

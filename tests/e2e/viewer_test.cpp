@@ -99,7 +99,7 @@ TEST(ViewerE2eTest, ReadsAMakersDocumentFollowsRunsAndLeavesItUnchanged) {
   PtyProgram p(ProgramOptions(DOVRANE_BIN, ro, {"story.qdv"}));
   ASSERT_TRUE(p.WaitForText("Story line 1", 5000, 3)) << p.ScreenText();
   EXPECT_NE(p.RowText(1).find("Dovrane"), std::string::npos) << p.ScreenText();
-  EXPECT_NE(p.RowText(25).find("Esc=Back"), std::string::npos) << p.ScreenText();
+  EXPECT_TRUE(p.WaitForText("Esc=Back", 5000, 25)) << p.ScreenText();
 
   // Follow the link and go back.
   ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 5, 2, 6); })) << p.ScreenText();

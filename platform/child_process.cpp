@@ -1,0 +1,369 @@
+// The child program's run: its pseudo-terminal, the relay between it, the
+// real terminal and the emulator that keeps its screen, and the copy of
+// that screen into the page. The hand-over of the real terminal itself
+// (leaving curses and taking the terminal back) is terminal.cpp's.
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/terminal.h"
+#include "platform/video.h"
+
+namespace {
+
+// Modes a child may leave on that would upset the program or the shell
+// after it: attributes, a hidden cursor, mouse reports, bracketed paste,
+// the alternate screen. The program sets its own modes again on taking the
+// terminal back.
+constexpr const char* kChildModesOff =
+    "\033[0m\033[?25h\033[?1000l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l"
+    "\033[?2004l\033[?1049l";
+// How long a child has to end after it was told the terminal hung up.
+constexpr int kHangUpGraceMs = 2000;
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
+
+// The page as the child's starting screen: cleared, the page's non-blank
+// text in place, the cursor at the console's cursor.
+std::string PageAsTerminalBytes() {
+  std::string out = "\033[0m\033[H\033[2J";
+  for (int r = 1; r <= kScreenRows; ++r) {
+    int last = kScreenCols;
+    while (last >= 1 && (GetCellChar(r, last) == ' ' || GetCellChar(r, last) == 0)) --last;
+    if (last < 1) continue;
+    out += "\033[" + std::to_string(r) + ";1H";
+    for (int c = 1; c <= last; ++c) out += Cp437ToUtf8(GetCellChar(r, c));
+  }
+  out += "\033[" + std::to_string(CursorScreenRow()) + ";" + std::to_string(CursorScreenColumn()) +
+         "H\033[?25h";
+  return out;
+}
+
+// The terminal's palette order (black, red, green, yellow, blue, magenta,
+// cyan, white) as the page's colour numbers.
+int DosColour(const VTermColor& c, int fallback) {
+  if (!VTERM_COLOR_IS_INDEXED(&c) || VTERM_COLOR_IS_DEFAULT_FG(&c) ||
+      VTERM_COLOR_IS_DEFAULT_BG(&c) || c.indexed.idx > 15)
+    return fallback;
+  static constexpr int kDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kDos[c.indexed.idx & 7] + (c.indexed.idx & 8);
+}
+
+uint8_t DosAttribute(const VTermScreenCell& cell) {
+  int fg = DosColour(cell.fg, 7), bg = DosColour(cell.bg, 0);
+  if (cell.attrs.bold && fg < 8) fg += 8;
+  if (cell.attrs.reverse) std::swap(fg, bg);
+  return static_cast<uint8_t>(((bg & 7) << 4) | (fg & 15) | (cell.attrs.blink ? 0x80 : 0));
+}
+
+bool CellBlank(VTermScreen* screen, int row, int col) {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen, VTermPos{row, col}, &cell)) return true;
+  return cell.chars[0] == 0 || cell.chars[0] == ' ';
+}
+
+// The child's screen into the page: the 25 rows that end with its last
+// output or its cursor, whichever is lower.
+void CopyScreenToPage(VTerm* vt, VTermScreen* screen) {
+  int rows = 0, cols = 0;
+  vterm_get_size(vt, &rows, &cols);
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
+  int lowest = cursor.row;
+  for (int r = rows - 1; r > lowest; --r) {
+    bool blank = true;
+    for (int c = 0; c < std::min(cols, kScreenCols) && blank; ++c) blank = CellBlank(screen, r, c);
+    if (!blank) {
+      lowest = r;
+      break;
+    }
+  }
+  const int first = std::clamp(lowest - (kScreenRows - 1), 0, std::max(0, rows - kScreenRows));
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const int vr = first + r - 1, vc = c - 1;
+      VTermScreenCell cell;
+      if (vr >= rows || vc >= cols || !vterm_screen_get_cell(screen, VTermPos{vr, vc}, &cell)) {
+        SetCell(r, c, ' ', 0x07);
+        continue;
+      }
+      const uint32_t ch = cell.chars[0];
+      SetCell(r, c, ch == 0 || ch == ' ' ? ' ' : UnicodeToCp437(static_cast<char32_t>(ch)),
+              DosAttribute(cell));
+    }
+  }
+  const int cr = cursor.row - first + 1, cc = cursor.col + 1;
+  if (cr >= 1 && cr <= kScreenRows && cc <= kScreenCols) {
+    Window(1, 1, 80, 25);
+    GotoXY(cc, cr);
+  }
+}
+
+// Replies the emulator makes to a child's queries go back to the child
+// only when no real terminal is there to answer them.
+void OnEmulatorOutput(const char* s, size_t len, void* user) {
+  const int master = *static_cast<int*>(user);
+  if (master >= 0) WriteAll(master, s, len);
+}
+
+// Why a path cannot be started, found before the terminal is handed over;
+// 0 when exec may be tried.
+int StartCheck(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (access(path.c_str(), X_OK) != 0) return errno;
+  return 0;
+}
+
+[[noreturn]] void ExecChild(int slave, int errorPipe, const char* path, char* const* args) {
+  // Only async-signal-safe calls from here on.
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  dup2(slave, 2);
+  // None of the program's open files: the error pipe closes itself on exec.
+  if (errorPipe > 3) close_range(3, static_cast<unsigned>(errorPipe) - 1, 0);
+  close_range(static_cast<unsigned>(errorPipe) + 1, ~0U, 0);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execv(path, args);
+  const int e = errno;
+  ssize_t n = write(errorPipe, &e, sizeof e);
+  (void)n;
+  _exit(127);
+}
+
+struct WindowSize {
+  int rows = kScreenRows, cols = kScreenCols;
+  bool operator==(const WindowSize&) const = default;
+};
+
+WindowSize TerminalSize(bool real) {
+  WindowSize size;
+  struct winsize ws {};
+  if (real && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    size.rows = ws.ws_row;
+    size.cols = ws.ws_col;
+  }
+  return size;
+}
+
+void SetPtySize(int master, const WindowSize& s) {
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(s.rows);
+  ws.ws_col = static_cast<unsigned short>(s.cols);
+  ioctl(master, TIOCSWINSZ, &ws);
+}
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Reads what the child wrote; false at its end (all its terminal's
+// descriptors closed).
+bool RelayOutput(int master, bool real, VTerm* vt) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    if (n <= 0) return false;
+    if (real) WriteAll(STDOUT_FILENO, buf, static_cast<std::size_t>(n));
+    vterm_input_write(vt, buf, static_cast<std::size_t>(n));
+  }
+}
+
+// Relays until the child ends; its wait status.
+int Relay(pid_t pid, int master, bool real, VTerm* vt) {
+  const int pidfd = OpenPidFd(pid);
+  const int wake = real ? TerminalWakeDescriptor() : -1;
+  bool outputOpen = true, inputOpen = real;
+  WindowSize size = TerminalSize(real);
+  bool hungUp = false;
+  auto hungUpAt = std::chrono::steady_clock::now();
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno == ECHILD)) break;
+    struct pollfd fds[4];
+    int n = 0;
+    const int iOut = outputOpen ? n : -1;
+    if (outputOpen) fds[n++] = {master, POLLIN, 0};
+    const int iIn = inputOpen ? n : -1;
+    if (inputOpen) fds[n++] = {STDIN_FILENO, POLLIN, 0};
+    const int iWake = wake >= 0 ? n : -1;
+    if (wake >= 0) fds[n++] = {wake, POLLIN, 0};
+    const int iPid = pidfd >= 0 ? n : -1;
+    if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
+    // Without a process descriptor the end is noticed by polling.
+    const int timeout = hungUp ? 100 : (pidfd >= 0 ? -1 : 100);
+    if (poll(fds, static_cast<nfds_t>(n), timeout) < 0 && errno != EINTR) break;
+    if (iOut >= 0 && fds[iOut].revents) outputOpen = RelayOutput(master, real, vt);
+    if (iIn >= 0 && fds[iIn].revents) {
+      char buf[1024];
+      const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+      if (got > 0) {
+        WriteAll(master, buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        inputOpen = false;  // the terminal went away: the child hears of it
+        if (!hungUp) {
+          kill(-pid, SIGHUP);
+          hungUp = true;
+          hungUpAt = std::chrono::steady_clock::now();
+        }
+      }
+    }
+    if (iWake >= 0 && fds[iWake].revents) {
+      DrainTerminalWake();
+      const WindowSize now = TerminalSize(real);
+      if (!(now == size)) {
+        size = now;
+        SetPtySize(master, size);
+        vterm_set_size(vt, size.rows, size.cols);
+      }
+      if (TerminalEndRequested() && !hungUp) {
+        kill(-pid, SIGHUP);
+        hungUp = true;
+        hungUpAt = std::chrono::steady_clock::now();
+      }
+    }
+    (void)iPid;
+    if (hungUp && std::chrono::steady_clock::now() - hungUpAt >
+                      std::chrono::milliseconds(kHangUpGraceMs)) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  // What the child wrote just before it ended.
+  if (outputOpen) RelayOutput(master, real, vt);
+  return status;
+}
+
+}  // namespace
+
+ChildOutcome RunChild(const std::string& path, const std::vector<std::string>& argv) {
+  ChildOutcome outcome;
+  if (int e = StartCheck(path)) {
+    outcome.startError = e;
+    return outcome;
+  }
+  const bool real = TerminalStarted();
+  const WindowSize size = TerminalSize(real);
+
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+    outcome.startError = errno;
+    return outcome;
+  }
+  SuspendTerminal();
+  // The child's terminal starts in the modes the user's shell has.
+  struct termios shellModes {};
+  const bool haveModes = real && tcgetattr(STDIN_FILENO, &shellModes) == 0;
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(size.rows);
+  ws.ws_col = static_cast<unsigned short>(size.cols);
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, haveModes ? &shellModes : nullptr, &ws) != 0) {
+    outcome.startError = errno;
+    close(errorPipe[0]);
+    close(errorPipe[1]);
+    return outcome;
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+
+  VTerm* vt = vterm_new(size.rows, size.cols);
+  vterm_set_utf8(vt, 1);
+  int replyTo = real ? -1 : master;
+  vterm_output_set_callback(vt, OnEmulatorOutput, &replyTo);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_enable_altscreen(screen, 1);
+  vterm_screen_reset(screen, 1);
+  const std::string start = PageAsTerminalBytes();
+  vterm_input_write(vt, start.data(), start.size());
+  if (real) WriteAll(STDOUT_FILENO, start);
+
+  // Keys go to the child's terminal, which does its own line editing.
+  if (haveModes) {
+    struct termios raw = shellModes;
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  }
+
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) ExecChild(slave, errorPipe[1], path.c_str(), args.data());
+  close(slave);
+  close(errorPipe[1]);
+  if (pid < 0) {
+    outcome.startError = errno;
+  } else {
+    int e = 0;
+    ssize_t got;
+    do got = read(errorPipe[0], &e, sizeof e);
+    while (got < 0 && errno == EINTR);
+    int status = 0;
+    if (got == static_cast<ssize_t>(sizeof e)) {
+      outcome.startError = e;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    } else {
+      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+      status = Relay(pid, master, real, vt);
+      if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+      else outcome.exitCode = WEXITSTATUS(status);
+      CopyScreenToPage(vt, screen);
+    }
+  }
+  close(errorPipe[0]);
+  if (haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModes);
+  if (real) WriteAll(STDOUT_FILENO, kChildModesOff);
+  replyTo = -1;
+  vterm_free(vt);
+  close(master);
+  return outcome;
+}
