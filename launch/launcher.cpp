@@ -51,9 +51,11 @@ std::string Trim(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// The link's characters as the screen shows them; the file system's names
-// are UTF-8, so characters beyond ASCII are given in that form.
-std::string CommandText(const SelectedLink& sel) {
+}  // namespace
+
+// The file system's names are UTF-8, so characters beyond ASCII are given
+// in that form.
+std::string ProgramLinkText(const SelectedLink& sel) {
   const LinkSlot& slot = Page().ScreenPage[sel.row - 1].Slot(sel.slot);
   const int row = sel.row + 2;
   std::string raw;
@@ -68,6 +70,8 @@ std::string CommandText(const SelectedLink& sel) {
   }
   return text;
 }
+
+namespace {
 
 bool CanOpen(const char* name) {
   DosFile f;
@@ -149,10 +153,15 @@ std::string ShellQuoted(const std::string& s) {
   return q + "'";
 }
 
-struct RunPlan {
-  std::string program, arguments;
-  bool shell = false;  // the interactive interpreter
-};
+// The program word and the rest of the line.
+void SplitCommand(const std::string& command, std::string& program, std::string& arguments) {
+  program = command;
+  arguments.clear();
+  if (const auto blank = command.find(' '); blank != std::string::npos) {
+    program = command.substr(0, blank);
+    arguments = Trim(command.substr(blank));
+  }
+}
 
 // Steps 8 and 9: the program found and how it is started.
 RunPlan Plan(const std::string& command, const std::string& program,
@@ -264,6 +273,14 @@ void RedrawFrame() {
 
 }  // namespace
 
+RunPlan PlanProgramRun(const std::string& command) {
+  const std::string line = Trim(command);
+  if (line.empty()) return {};
+  std::string program, arguments;
+  SplitCommand(line, program, arguments);
+  return Plan(line, program, arguments);
+}
+
 void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
                      std::string& fileName) {
   if (!SkipRunPrompt() && !YesNoPrompt("Execute program?", kRunHelpTopic)) return;
@@ -271,16 +288,13 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
   EraseMouseCursor();
 
   const SelectedLink selected = Page().selected;
-  const std::string command = selected.pageTop != 0 ? CommandText(selected) : std::string();
+  const std::string command = selected.pageTop != 0 ? ProgramLinkText(selected) : std::string();
   if (command.empty()) {
     MessageBox("No program to run");
     return;
   }
-  std::string program = command, arguments;
-  if (const auto blank = command.find(' '); blank != std::string::npos) {
-    program = command.substr(0, blank);
-    arguments = Trim(command.substr(blank));
-  }
+  std::string program, arguments;
+  SplitCommand(command, program, arguments);
 
   // The history goes to a file of its own; the name written is the one
   // read back, whatever else lies in the folder.

@@ -4,5 +4,22 @@
 #include <cstdint>
 #include <string>
 
+#include "document/page_state.h"
+
 void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
                      std::string& fileName);
+
+// The selected program link's text as a command line: its characters as the
+// screen shows them, blanks trimmed, names beyond ASCII in UTF-8.
+std::string ProgramLinkText(const SelectedLink& sel);
+
+// How a command line is started from the current folder, for SwapExec: the
+// program found by the extension search and PATH, the interpreter ("/c "
+// and the line) for batch files and redirection, or the interactive
+// interpreter for "dos", "command" and "command.com". An empty line plans
+// nothing (an empty program).
+struct RunPlan {
+  std::string program, arguments;
+  bool shell = false;  // the interactive interpreter
+};
+RunPlan PlanProgramRun(const std::string& command);

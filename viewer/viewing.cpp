@@ -13,6 +13,7 @@
 
 #include "document/page_display.h"
 #include "document/page_state.h"
+#include "launch/launcher.h"
 #include "maker/file_menu.h"
 #include "maker/follow.h"
 #include "maker/link_screen.h"
@@ -40,26 +41,6 @@ constexpr LinkScreenFrame kFrame = {
 
 // How the key loop ends.
 enum class End { Finished, RunProgram };
-
-bool Executable(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string ShellProgram() {
-  const char* shell = std::getenv("SHELL");
-  return shell && *shell ? shell : "/bin/sh";
-}
-
-// The program button's text as the record holds it.
-std::string ButtonText(const SelectedLink& sel) {
-  const LineRecord& r = Page().ScreenPage[sel.row - 1];
-  const LinkSlot slot = r.Slot(sel.slot);
-  const std::string_view text = r.Text();
-  const size_t from = slot.startColumn > 0 ? slot.startColumn - 1u : 0u;
-  if (from >= text.size()) return {};
-  return std::string(text.substr(from, slot.linkLength));
-}
 
 // Draws the frame again and the page of the last run, with its button
 // selected, and says so when the program could not be run.
@@ -117,7 +98,13 @@ bool Enter(MakerState& s, PageFlags& flags, std::string& program, std::string& a
     SetTextCursorVisible(true);
     if (!yes) return false;
   }
-  SplitProgramText(ButtonText(sel), program, arguments);
+  const RunPlan plan = PlanProgramRun(ProgramLinkText(sel));
+  if (plan.program.empty()) {
+    MessageBox("No program to run");
+    return false;
+  }
+  program = plan.program;
+  arguments = plan.arguments;
   if (program.size() > kResidentTextMax) program.resize(kResidentTextMax);
   if (arguments.size() > kResidentTextMax) arguments.resize(kResidentTextMax);
   Resident().runMethod = SwapMethod();
@@ -148,45 +135,6 @@ End ReadDocument(MakerState& s, PageFlags& flags, std::string& program, std::str
 }
 
 }  // namespace
-
-void SplitProgramText(const std::string& text, std::string& program, std::string& arguments) {
-  program.clear();
-  arguments.clear();
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return;
-  const std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  const std::string lower = LowerCaseCopy(trimmed);
-  if (lower == "dos" || lower == "command" || lower == "command.com") {
-    program = ShellProgram();
-    return;
-  }
-  const size_t blank = trimmed.find(' ');
-  const std::string word = trimmed.substr(0, blank);
-  if (blank != std::string::npos) {
-    const size_t rest = trimmed.find_first_not_of(' ', blank);
-    arguments = trimmed.substr(rest);
-  }
-  program = word;
-  if (word.find('/') != std::string::npos) return;
-  // As DOS did: the current folder first, then PATH.
-  if (Executable(word)) {
-    program = "./" + word;
-    return;
-  }
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path ? path : "";
-  size_t from = 0;
-  while (from <= dirs.size()) {
-    size_t to = dirs.find(':', from);
-    if (to == std::string::npos) to = dirs.size();
-    const std::string dir = dirs.substr(from, to - from);
-    if (!dir.empty() && Executable(dir + "/" + word)) {
-      program = dir + "/" + word;
-      return;
-    }
-    from = to + 1;
-  }
-}
 
 extern "C" void ViewerInit() {
   Page().cacheDirty = false;

@@ -29,9 +29,3 @@ void ViewerMain(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount, in
                 std::string& fileName, uint16_t& commandLineDone);
 }
 
-// The program and arguments that a program button's text stands for:
-// "dos", "command" and "command.com" (any case) open the shell; otherwise
-// the first word names the program, found in the current folder or along
-// PATH when it has no '/', and the rest are its arguments. Empty program
-// when the text is blank.
-void SplitProgramText(const std::string& text, std::string& program, std::string& arguments);

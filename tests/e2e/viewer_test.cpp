@@ -125,13 +125,7 @@ TEST(ViewerE2eTest, ReadsAMakersDocumentFollowsRunsAndLeavesItUnchanged) {
   p.Send(xterm::Enter);
   ASSERT_TRUE(p.WaitForText("Execute progra", 5000, 11)) << p.ScreenText();
   p.Send("y");
-#if __has_include("launch/swap_exec.h")
   EXPECT_TRUE(p.WaitUntil([&] { return fs::exists(dir.path() + "/ran.txt"); }, 10000));
-#else
-  // No swapping executor in this build: the run is refused and said so.
-  ASSERT_TRUE(p.WaitForText("Error in She", 5000, 11)) << p.ScreenText();
-  p.Send(xterm::Enter);
-#endif
   ASSERT_TRUE(p.WaitForText("Story line 1", 10000, 3)) << p.ScreenText();
   ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 7, 2, 14); })) << p.ScreenText();
   EXPECT_NE(p.RowText(1).find("Dovrane"), std::string::npos) << p.ScreenText();

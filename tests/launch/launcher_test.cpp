@@ -117,6 +117,35 @@ TEST_F(LauncherTest, WhatTheLinkRunsAndHow) {
   }
 }
 
+// The plan the reader hands to its resident part: the same search and the
+// same interpreter rules as the maker's run, from the current folder.
+TEST_F(LauncherTest, PlansFromTheCurrentFolder) {
+  Script("Prog", "true");
+  Script("report.bat", "true", false);
+  struct Case {
+    const char* line;
+    std::string program, arguments;
+    bool shell;
+  } cases[] = {
+      {"   ", "", "", false},
+      {"DoS", "/bin/sh", "", true},
+      {" command.com ", "/bin/sh", "", true},
+      {"Prog  a  b ", "./Prog", "a  b", false},
+      {"report x", "/bin/sh", "/c '/bin/sh' './report.bat' x", false},
+      {"sort<data.txt", "/bin/sh", "/c sort<data.txt", false},
+      {"no-such-program-here x", "/bin/sh", "/c no-such-program-here x", false},
+  };
+  for (const Case& c : cases) {
+    const RunPlan plan = PlanProgramRun(c.line);
+    EXPECT_EQ(plan.program, c.program) << c.line;
+    EXPECT_EQ(plan.arguments, c.arguments) << c.line;
+    EXPECT_EQ(plan.shell, c.shell) << c.line;
+  }
+  const RunPlan sh = PlanProgramRun("sh -c true");  // found along PATH
+  EXPECT_EQ(sh.program.front(), '/');
+  EXPECT_EQ(sh.arguments, "-c true");
+}
+
 TEST_F(LauncherTest, ProgramInAnotherFolderRunsThereAndTheFolderComesBack) {
   mkdir((dir.path() + "/Tools").c_str(), 0755);
   Script("Tools/where", "pwd > ran.txt; echo \"$*\" >> ran.txt");

@@ -235,33 +235,4 @@ TEST_F(ViewingTest, ADocumentInAFolderThatCannotBeWrittenIsRead) {
   EXPECT_EQ(r, 0);
 }
 
-TEST(SplitProgramTextTest, ShellWordsProgramsAndArguments) {
-  const char* shell = std::getenv("SHELL");
-  const std::string theShell = shell && *shell ? shell : "/bin/sh";
-  struct Case {
-    const char* text;
-    std::string program, arguments;
-  };
-  const Case cases[] = {
-      {"dos", theShell, ""},
-      {" COMMAND.COM ", theShell, ""},
-      {"Command", theShell, ""},
-      {"   ", "", ""},
-      {"./tool.sh  a  b ", "./tool.sh", "a  b"},
-      {"/no/such/prog x", "/no/such/prog", "x"},
-      {"no-such-program-here x", "no-such-program-here", "x"},
-  };
-  for (const Case& c : cases) {
-    std::string program = "?", arguments = "?";
-    SplitProgramText(c.text, program, arguments);
-    EXPECT_EQ(program, c.program) << c.text;
-    EXPECT_EQ(arguments, c.arguments) << c.text;
-  }
-  std::string program, arguments;
-  SplitProgramText("sh -c true", program, arguments);
-  EXPECT_EQ(std::filesystem::path(program).filename(), "sh");
-  EXPECT_EQ(program[0], '/');
-  EXPECT_EQ(arguments, "-c true");
-}
-
 }  // namespace
