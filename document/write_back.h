@@ -1,0 +1,24 @@
+// Writing the PageCache window back into the link file after the editor
+// changed it: in place when the window kept its length, otherwise by
+// rebuilding the whole file beside it and renaming the new file over the
+// old one, so that a failure or a kill leaves the old document or the new
+// one, never a mixture.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "document/link_record.h"
+
+// Brings the window into the file. Shows "  Please Wait  " at the top left
+// while it works and puts the screen back as it was. Returns true when the
+// file now holds the window; on a failure it shows the message, leaves the
+// link file as it was and keeps the window dirty (cacheDirty stays set), so
+// the caller must not drop the window. After a rebuild the caller reloads
+// the window (cacheFirst := CacheInvalid) before it relies on DocumentEnd.
+bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
+                    int32_t& cacheCount);
+
+// Shifts, in a block of records copied from outside the window, the targets
+// that point past the window by d = cacheCount - loadedCount, and brings a
+// target past the document's end back to its last record.
+void RenumberTargets(LineRecord* records, int64_t count, int32_t cacheCount);
