@@ -11,6 +11,7 @@
 #include "document/page_display.h"
 #include "document/page_state.h"
 #include "maker/cursor.h"
+#include "maker/edit_mode.h"
 #include "maker/file_menu.h"
 #include "maker/follow.h"
 #include "maker/links.h"
@@ -22,6 +23,7 @@
 #include "platform/video.h"
 #include "ui/help_viewer.h"
 #include "ui/input_routines.h"
+#include "ui/line_input.h"
 #include "ui/screen.h"
 
 namespace {
@@ -245,14 +247,33 @@ After Print(MakerState& s, PageFlags&) {
   return After::Stay;
 }
 
-// E (the editor) is not a command yet: like every key missing here it
-// changes nothing.
+// A document without lines has nothing to edit: E then changes nothing.
+After Edit(MakerState& s, PageFlags&) {
+  PageState& page = Page();
+  if (page.linesOnPage == 0) return After::Stay;
+  CancelIfMarked(s);
+  s.linkState = Idle;
+  page.editorOn = true;
+  LinkScreenButtonState() = 0;
+  EditorButtonState() = 0;
+  RunEditMode(s.fileName, s.topRecord, s.cacheFirst, s.cacheCount);
+  LinkScreenButtonState() = 0;
+  EditorButtonState() = 0;
+  page.editorOn = false;
+  EraseMouseCursor();
+  LineAcross(1, 45);
+  DrawMouseCursor();
+  return After::Stay;
+}
+
 constexpr Command kCommands[] = {
     {false, key::Enter, Enter},
     {false, key::Esc, Escape},
     {false, key::Tab, Tab},
     {false, 'F', Find},
     {false, 'f', Find},
+    {false, 'E', Edit},
+    {false, 'e', Edit},
     {false, 'P', Print},
     {false, 'p', Print},
     {true, scan::ShiftTab, ShiftTab},

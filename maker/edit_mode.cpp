@@ -1,0 +1,336 @@
+// Edit mode: entering it, the editing passes with their exit-code table,
+// the one-line moves, and leaving it.
+//
+// Nothing typed may be lost: every write-back of the window is followed by
+// a reload only when it succeeded. When it failed, the window stays as it
+// is, dirty, and whatever was to follow it (a move, a page, leaving edit
+// mode) does not happen; the write-back has shown why, and the same key
+// tries again.
+#include "maker/edit_mode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "document/page_cache.h"
+#include "document/page_display.h"
+#include "document/page_state.h"
+#include "document/write_back.h"
+#include "maker/line_ops.h"
+#include "maker/link_screen.h"
+#include "platform/console.h"
+#include "platform/video.h"
+#include "ui/line_input.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int kFirstRow = 3;
+constexpr int kLastRow = 24;
+constexpr uint8_t kEditHelpTopic = 16;
+constexpr uint8_t kLineChar = 0xC4;
+constexpr std::string_view kEditorKeyRow =
+    "Enter   AltY=deleteline.   AltN=insertline.  AltC=clearline.  AltD=deletewrap";
+constexpr std::string_view kEditorOn = " ==EDITOR IS ON== ";
+constexpr std::string_view kExitEdit = "F2=Exit Edit";
+
+void PutChars(int row, int col, std::string_view text) {
+  for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
+    SetCellChar(row, col + int(i), static_cast<uint8_t>(text[i]));
+}
+
+void PaintRow(int row, uint8_t attr) {
+  for (int c = 1; c <= kScreenCols; ++c) SetCellAttribute(row, c, attr);
+}
+
+int LastPageRow() { return std::max(kFirstRow, Page().linesOnPage + 2); }
+
+void ClampPosition(EditSession& s) {
+  s.row = std::clamp(s.row, kFirstRow, LastPageRow());
+  s.column = std::clamp(s.column, 1, kScreenCols);
+}
+
+void Enter(EditSession& s) {
+  EraseMouseCursor();
+  s.column = WhereX();
+  s.row = WhereY();
+  ClampPosition(s);
+  Window(1, 1, 80, 25);
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
+  PutChars(25, 1, kEditorKeyRow);
+  PaintRow(25, EditorStatusAttribute);
+  GotoXY(1, 2);
+  TextColor(14);
+  Write(kEditorOn);
+  WriteLn();
+  TextColor(15);
+  PutChars(1, 39, std::string(16, ' '));
+  GotoXY(68, 1);
+  Write(kExitEdit);
+  PageState& page = Page();
+  page.cacheDirty = false;
+  page.loadedCount = s.cacheCount;
+  page.editorOn = true;
+  SetTextCursorVisible(true);
+  DrawMouseCursor();
+}
+
+// Puts the link screen's rows back.
+void Leave(EditSession& s) {
+  EraseMouseCursor();
+  Window(1, 1, 80, 25);
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
+  GotoXY(46, 2);
+  Write(kLinkScreenNavigation);
+  WriteLn();
+  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
+  GotoXY(1, 25);
+  ClrEol();
+  Write(PageRows().keyRow);
+  GotoXY(1, 1);
+  ClrEol();
+  Write(PageRows().commandRow);
+  for (int c = 1; c <= 40; ++c) SetCell(2, c, kLineChar, TextAttribute());
+  GotoXY(77, 1);
+  Write("    ");
+  PaintRow(1, StatusAttribute);
+  PaintRow(25, StatusAttribute);
+  GotoXY(s.column, s.row);
+  DrawMouseCursor();
+}
+
+// F2: a dirty window goes into the file first. Returns false, staying in
+// edit mode, when that failed.
+bool ReadyToLeave(EditSession& s) {
+  EraseMouseCursor();
+  if (Page().cacheDirty) {
+    if (!SaveWindow(s)) return false;
+    ShowEditPage(s);
+    s.column = 1;
+    ClampPosition(s);
+  }
+  return true;
+}
+
+void ToPageTop(EditSession& s) {
+  s.row = kFirstRow;
+  s.column = 1;
+}
+
+void PageDown(EditSession& s) {
+  if (s.topRecord + kPageLines > Page().DocumentEnd(s.cacheCount)) return;
+  ToPageTop(s);
+  s.topRecord += kPageLines;
+  ShowEditPage(s);
+}
+
+void PageUp(EditSession& s) {
+  if (s.topRecord <= 1 || !SaveWindow(s)) return;
+  ToPageTop(s);
+  s.atEnd = false;
+  s.topRecord -= kPageLines;
+  ShowEditPage(s);
+}
+
+void Top(EditSession& s) {
+  if (!SaveWindow(s)) return;
+  ToPageTop(s);
+  s.atEnd = false;
+  s.topRecord = 1;
+  ShowEditPage(s);
+}
+
+// The window is written back whether it changed or not; a clean window
+// that could not be written holds nothing that is not in the file, so the
+// bottom is shown all the same.
+void Bottom(EditSession& s) {
+  PageState& page = Page();
+  const bool dirty = page.cacheDirty;
+  if (!WriteBackCache(s.fileName, s.topRecord, s.cacheFirst, s.cacheCount)) {
+    if (dirty) return;
+    page.cacheDirty = false;
+  }
+  s.cacheFirst = CacheInvalid;
+  ToPageTop(s);
+  s.topRecord = std::max<int32_t>(1, page.recordCount - (kPageLines - 1));
+  ShowEditPage(s);
+}
+
+// What the editor does with each exit code of LineInput, after the line
+// has been saved.
+struct ExitAction {
+  uint8_t code;
+  void (*run)(EditSession&);
+};
+constexpr ExitAction kActions[] = {
+    {lineexit::Up, [](EditSession& s) { MoveUpOneLine(s); }},
+    {lineexit::Down, [](EditSession& s) { MoveDownOneLine(s); }},
+    {lineexit::PgDn, PageDown},
+    {lineexit::PgUp, PageUp},
+    {lineexit::CtrlPgUp, Top},
+    {lineexit::CtrlPgDn, Bottom},
+    {lineexit::Home, ToPageTop},
+    {lineexit::End, [](EditSession& s) { s.row = LastPageRow(), s.column = 1; }},
+    {lineexit::AltN, InsertLineAbove},
+    {lineexit::AltY, DeleteLine},
+    {lineexit::AltD, DeleteAndWrap},
+};
+
+bool SameLine(const LineRecord& a, const LineRecord& b) {
+  return a.Text() == b.Text() && std::memcmp(a.slots, b.slots, sizeof a.slots) == 0;
+}
+
+// One editing pass over the line on the edit row; returns the exit code.
+uint8_t EditingPass(EditSession& s) {
+  PageState& page = Page();
+  // A window that reached its capacity and could not be written back then
+  // is tried again, so that the next insertion has room.
+  if (page.cacheDirty && s.cacheCount >= kCacheCapacity && SaveWindow(s)) ShowEditPage(s);
+  ClampPosition(s);
+
+  SetTextCursorVisible(false);
+  const int startRow = s.row;
+  LineRecord& entry = page.ScreenPage[startRow - 3];
+  const LineRecord unchanged = entry;
+  std::string working(entry.Text());
+  GotoXY(1, startRow);
+  ClrEol();
+  GotoXY(s.column, startRow);
+  SetTextCursorVisible(true);
+  uint8_t code = lineexit::Accept;
+  int cursor = s.column;
+  LineInput(working, static_cast<int>(working.size()), kLineWidth, InsertMode(), code,
+            kEditHelpTopic, s.topRecord, cursor);
+  SetTextCursorVisible(false);
+  s.row = WhereY();
+  s.column = cursor;
+  ClampPosition(s);
+  GotoXY(s.column, s.row);
+
+  std::string carried = CarryOverText();
+  bool split = code == lineexit::Enter && InsertMode();
+  const bool inserting = split || code == lineexit::AltN;
+  // Still no room (the write-back keeps failing): nothing is inserted, and
+  // a split line gets its cut-off part back.
+  const bool room = s.cacheCount < kCacheCapacity;
+  if (inserting && !room) {
+    if (split) working = (working + carried).substr(0, kLineWidth);
+    carried.clear();
+    split = false;
+    code = lineexit::Accept;
+  }
+  LinkSlot moved[3] = {};
+  if (inserting && room) {
+    RenumberForInsert(s, s.Line());
+    if (split) SplitSlots(entry, static_cast<int>(working.size()), moved);
+  }
+
+  std::memcpy(entry.text, working.data(), working.size());
+  entry.length = static_cast<uint8_t>(working.size());
+  if (!SameLine(entry, unchanged)) SaveEditedLine(s, startRow);
+
+  if (code == lineexit::Enter) {
+    if (split)
+      SplitLine(s, moved, carried);
+    else
+      NextLineWithoutInsert(s);
+  }
+  for (const ExitAction& a : kActions)
+    if (a.code == code) a.run(s);
+
+  EraseMouseCursor();
+  HighlightLinks(s.topRecord);
+  DrawMouseCursor();
+  SetTextCursorVisible(true);
+  ClampPosition(s);
+  GotoXY(s.column, s.row);
+  return code;
+}
+
+}  // namespace
+
+void ShowEditPage(EditSession& s) {
+  for (;;) {
+    const int32_t asked = s.topRecord;
+    ShowPage(s.cacheFirst, s.topRecord, s.cacheCount, s.fileName, s.failed, s.atEnd);
+    if (!(s.atEnd && s.topRecord < asked)) break;
+  }
+}
+
+bool SaveWindow(EditSession& s) {
+  if (Page().cacheDirty && !WriteBackCache(s.fileName, s.topRecord, s.cacheFirst, s.cacheCount))
+    return false;
+  s.cacheFirst = CacheInvalid;
+  return true;
+}
+
+bool MoveDownOneLine(EditSession& s) {
+  PageState& page = Page();
+  if (s.Line() >= page.DocumentEnd(s.cacheCount)) return false;
+  if (s.row < kLastRow) {
+    if (s.row + 1 > page.linesOnPage + 2) return false;
+    s.row += 1;
+    GotoXY(s.column, s.row);
+    return true;
+  }
+  EraseMouseCursor();
+  s.topRecord += 1;
+  const int32_t last = s.topRecord + kPageLines - 1;
+  if (last > s.cacheFirst + s.cacheCount - 1) {
+    bool loaded = !page.cacheDirty || SaveWindow(s);
+    if (loaded) {
+      LoadCacheWindow(s.cacheFirst, s.topRecord, s.cacheCount, s.failed, s.atEnd, s.fileName);
+      loaded = !s.atEnd && last <= s.cacheFirst + s.cacheCount - 1;
+    }
+    if (!loaded) {
+      s.topRecord -= 1;
+      DrawMouseCursor();
+      return false;
+    }
+  }
+  std::memmove(&page.ScreenPage[0], &page.ScreenPage[1], sizeof(LineRecord) * (kPageLines - 1));
+  LineRecord& entry = page.ScreenPage[kPageLines - 1];
+  entry = page.PageCache[last - s.cacheFirst];
+  if (entry.IsPageBreak()) entry.length = 0;
+  ScrollWindowUp(kFirstRow, kLastRow, TextAttribute());
+  for (int p = 1; p <= entry.Length(); ++p) SetCell(kLastRow, p, entry.At(p), TextAttribute());
+  HighlightLinks(s.topRecord);
+  DrawMouseCursor();
+  SetTextCursorVisible(true);
+  GotoXY(s.column, kLastRow);
+  return true;
+}
+
+bool MoveUpOneLine(EditSession& s) {
+  if (s.topRecord == 1 && s.row <= kFirstRow) return false;
+  if (s.row > kFirstRow) {
+    s.row -= 1;
+    GotoXY(s.column, s.row);
+    return true;
+  }
+  const int32_t top = s.topRecord;
+  if (top - 1 < s.cacheFirst && Page().cacheDirty && !SaveWindow(s)) return false;
+  s.topRecord = top - 1;
+  ScrollPageBack(s.cacheFirst, s.topRecord, s.cacheCount, s.fileName, s.failed, s.atEnd);
+  if (s.atEnd && s.topRecord != top - 1) {
+    // The file ended before that line (another program cut it short): the
+    // page stays as it was.
+    s.topRecord = top;
+    return false;
+  }
+  GotoXY(s.column, kFirstRow);
+  return true;
+}
+
+void RunEditMode(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
+                 int32_t& cacheCount) {
+  EditSession s{fileName, topRecord, cacheFirst, cacheCount};
+  Enter(s);
+  for (;;) {
+    if (EditingPass(s) != lineexit::F2) continue;
+    if (ReadyToLeave(s)) break;
+  }
+  Leave(s);
+}

@@ -1,0 +1,258 @@
+// Saving an edited line and the line operations of edit mode.
+//
+// The window (PageCache) is the document while the editor works: lines are
+// inserted into it and removed from it, and the targets of its own records
+// are kept pointing at the same text. Records outside the window keep
+// theirs until the write-back shifts them. Every operation works only on a
+// line that lies inside the window; the page fill keeps the shown lines
+// there, so a line outside it is left alone rather than guessed at.
+#include "maker/line_ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/page_display.h"
+#include "document/page_state.h"
+#include "maker/follow.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/video.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int kLastRow = 24;
+
+// Place of line n in the window (0-based), or -1 when it is not held there.
+int32_t WindowIndex(const EditSession& s, int32_t n) {
+  const int32_t i = n - s.cacheFirst;
+  return (s.cacheFirst != CacheInvalid && i >= 0 && i < s.cacheCount) ? i : -1;
+}
+
+// The places the history holds no longer match the document.
+void ForgetHistory() { History().count = 0; }
+
+void ShiftTargets(LineRecord& r, int32_t from, int32_t by) {
+  for (int k = 1; k <= 3; ++k) {
+    const int32_t t = r.Slot(k).Target();
+    if (t > 0 && t >= from) r.Slot(k).SetTarget(t + by);
+  }
+}
+
+// Every window target that leads past line n now leads one line less far.
+void RenumberForDelete(EditSession& s, int32_t n) {
+  for (int32_t i = 0; i < s.cacheCount; ++i) ShiftTargets(Page().PageCache[i], n + 1, -1);
+}
+
+void InsertIntoWindow(EditSession& s, int32_t at, const LineRecord& r) {
+  LineRecord* cache = Page().PageCache;
+  std::memmove(cache + at + 1, cache + at, sizeof(LineRecord) * (s.cacheCount - at));
+  cache[at] = r;
+  s.cacheCount += 1;
+  Page().cacheDirty = true;
+}
+
+void RemoveFromWindow(EditSession& s, int32_t at) {
+  LineRecord* cache = Page().PageCache;
+  std::memmove(cache + at, cache + at + 1, sizeof(LineRecord) * (s.cacheCount - at - 1));
+  s.cacheCount -= 1;
+  Page().cacheDirty = true;
+}
+
+// A window grown to its capacity goes into the file at once.
+void WriteBackIfFull(EditSession& s) {
+  if (s.cacheCount >= kCacheCapacity) SaveWindow(s);
+}
+
+// Shows a ScreenPage copy of a record: a page-break line shows empty.
+LineRecord ShownCopy(const LineRecord& r) {
+  LineRecord c = r;
+  if (c.IsPageBreak()) c.length = 0;
+  return c;
+}
+
+void DrawRowText(int row, const LineRecord& r) {
+  for (int p = 1; p <= r.Length(); ++p) SetCell(row, p, r.At(p), TextAttribute());
+}
+
+bool BlankOnly(const LineRecord& r) {
+  for (int p = 1; p <= r.Length(); ++p)
+    if (r.At(p) != ' ') return false;
+  return true;
+}
+
+// The next line loses its first character; its links follow.
+void DropFirstCharacter(LineRecord& r) {
+  const int n = r.Length();
+  std::memmove(r.text, r.text + 1, n - 1);
+  r.length = static_cast<uint8_t>(n - 1);
+  for (int k = 1; k <= 3; ++k) {
+    LinkSlot& l = r.Slot(k);
+    if (l.Empty()) continue;
+    if (l.startColumn <= 1 && l.startColumn + l.linkLength - 1 >= 1) {
+      l.linkLength = static_cast<uint8_t>(l.linkLength - 1);
+      if (l.linkLength == 0) l.SetTarget(0);
+    } else if (l.startColumn > 1) {
+      l.startColumn = static_cast<uint8_t>(l.startColumn - 1);
+    }
+  }
+}
+
+}  // namespace
+
+void SaveEditedLine(EditSession& s, int row) {
+  PageState& page = Page();
+  LineRecord& entry = page.ScreenPage[row - 3];
+  // A typed line shorter than two characters would otherwise keep the
+  // form feed of a page-break line it was typed over, and show empty.
+  if (entry.length < 2 && entry.text[1] == kFormFeed) entry.text[1] = ' ';
+  const int32_t n = s.topRecord + row - 3;
+  const int32_t at = WindowIndex(s, n);
+  if (at >= 0) page.PageCache[at] = entry;
+  if (page.cacheDirty) return;
+  if (WriteRecord(s.fileName, n, entry) != 0) {
+    MessageBox("could not change file");
+    // The line stays in the window, and the window goes to the file
+    // through the write-back, which is tried again until it succeeds.
+    if (at >= 0) page.cacheDirty = true;
+  }
+}
+
+bool ReadRecordAt(const std::string& fileName, int32_t n, LineRecord& record) {
+  int32_t read = 0;
+  if (ReadRecords(fileName, n, 1, &record, read) != 0 || read != 1) {
+    MessageBox("could not access disk");
+    return false;
+  }
+  return true;
+}
+
+bool WriteRecordAt(const std::string& fileName, int32_t n, const LineRecord& record) {
+  if (WriteRecord(fileName, n, record) != 0) {
+    MessageBox("could not access disk");
+    return false;
+  }
+  return true;
+}
+
+void RenumberForInsert(EditSession& s, int32_t line) {
+  PageState& page = Page();
+  for (int32_t i = 0; i < s.cacheCount; ++i) ShiftTargets(page.PageCache[i], line, +1);
+  ShiftTargets(page.ScreenPage[s.row - 3], line, +1);
+}
+
+void SplitSlots(LineRecord& line, int keptLength, LinkSlot (&moved)[3]) {
+  for (int k = 1; k <= 3; ++k) {
+    LinkSlot& l = line.Slot(k);
+    std::memset(&moved[k - 1], 0, sizeof(LinkSlot));
+    if (l.Empty() || l.startColumn <= keptLength) continue;
+    moved[k - 1] = l;
+    moved[k - 1].startColumn = static_cast<uint8_t>(l.startColumn - keptLength);
+    l.SetTarget(0);
+  }
+}
+
+void InsertLineAbove(EditSession& s) {
+  const int32_t at = WindowIndex(s, s.Line());
+  if (at < 0) return;
+  ForgetHistory();
+  s.column = 1;
+  InsertIntoWindow(s, at, BlankRecord());
+  WriteBackIfFull(s);
+  ShowEditPage(s);
+}
+
+void SplitLine(EditSession& s, const LinkSlot (&moved)[3], const std::string& carried) {
+  const int32_t at = WindowIndex(s, s.Line());
+  if (at < 0) return;
+  ForgetHistory();
+  s.column = 1;
+  LineRecord second = BlankRecord();
+  const size_t n = std::min<size_t>(carried.size(), kLineWidth);
+  std::memcpy(second.text, carried.data(), n);
+  second.length = static_cast<uint8_t>(n);
+  for (int k = 0; k < 3; ++k) second.slots[k] = moved[k];
+  InsertIntoWindow(s, at + 1, second);
+  WriteBackIfFull(s);
+  ShowEditPage(s);
+  MoveDownOneLine(s);
+}
+
+void NextLineWithoutInsert(EditSession& s) {
+  ForgetHistory();
+  s.column = 1;
+  MoveDownOneLine(s);
+  Page().cacheDirty = true;
+  ShowEditPage(s);
+}
+
+void DeleteLine(EditSession& s) {
+  PageState& page = Page();
+  if (page.DocumentEnd(s.cacheCount) <= 1) return;
+  const int32_t n = s.Line();
+  const int32_t at = WindowIndex(s, n);
+  if (at < 0) return;
+  ForgetHistory();
+  s.column = 1;
+  RemoveFromWindow(s, at);
+  RenumberForDelete(s, n);
+  if (s.cacheCount < 1) SaveWindow(s);
+  ShowEditPage(s);
+  // The last line was deleted: the cursor goes to the line above it.
+  if (s.row > page.linesOnPage + 2) s.row = std::max(3, page.linesOnPage + 2);
+}
+
+void DeleteAndWrap(EditSession& s) {
+  PageState& page = Page();
+  const int32_t n = s.Line();
+  const int32_t at = WindowIndex(s, n);
+  if (at < 0 || n >= page.DocumentEnd(s.cacheCount)) return;
+  const int column = s.column;
+
+  // The next line: from the window, or the record that follows the window
+  // in the file.
+  const int32_t nextAt = WindowIndex(s, n + 1);
+  const int32_t nextInFile = s.cacheFirst + page.loadedCount;
+  LineRecord next;
+  if (nextAt >= 0)
+    next = page.PageCache[nextAt];
+  else if (!ReadRecordAt(s.fileName, nextInFile, next))
+    return;
+
+  if (next.Length() == 0 || BlankOnly(next)) {
+    if (!MoveDownOneLine(s)) return;
+    const int32_t gone = WindowIndex(s, s.Line());
+    if (gone < 0) return;
+    ForgetHistory();
+    RemoveFromWindow(s, gone);
+    RenumberForDelete(s, s.Line());
+    ShowEditPage(s);
+    s.row = std::clamp<int32_t>(n - s.topRecord + 3, 3, kLastRow);
+    s.column = column;
+    return;
+  }
+
+  const uint8_t first = next.text[0];
+  DropFirstCharacter(next);
+  // A next line outside the window is written first: if that fails, the
+  // current line has not taken its character yet and nothing is doubled.
+  if (nextAt < 0 && !WriteRecordAt(s.fileName, nextInFile, next)) return;
+  ForgetHistory();
+  page.cacheDirty = true;
+  LineRecord& current = page.PageCache[at];
+  for (int p = current.Length() + 1; p <= kLineWidth; ++p) current.text[p - 1] = ' ';
+  current.length = kLineWidth;
+  current.text[kLineWidth - 1] = first;
+  if (nextAt >= 0) page.PageCache[nextAt] = next;
+  page.ScreenPage[s.row - 3] = ShownCopy(current);
+
+  EraseMouseCursor();
+  DrawRowText(s.row, page.ScreenPage[s.row - 3]);
+  if (s.row < kLastRow && s.row + 1 <= page.linesOnPage + 2) {
+    page.ScreenPage[s.row - 2] = ShownCopy(next);
+    for (int c = 1; c <= kScreenCols; ++c) SetCell(s.row + 1, c, ' ', TextAttribute());
+    DrawRowText(s.row + 1, page.ScreenPage[s.row - 2]);
+  }
+  DrawMouseCursor();
+}
