@@ -99,6 +99,19 @@ void DropFirstCharacter(LineRecord& r) {
   }
 }
 
+// Writes record n of the file in place, but only into a file that still
+// holds it: a file cut short by another program would otherwise get a gap
+// of empty bytes before the line, and the window is the document then.
+bool WriteLineInPlace(const std::string& fileName, int32_t n, const LineRecord& r) {
+  DosFile f;
+  if (FileOpen(f, fileName, FileMode::ReadWrite, kRecordSize) != 0) return false;
+  int64_t size = 0;
+  bool ok = FileSizeRecords(f, size) == 0 && n <= size && FileSeek(f, int64_t(n) - 1) == 0 &&
+            FileWrite(f, &r, 1) == 0;
+  if (FileClose(f) != 0) ok = false;
+  return ok;
+}
+
 }  // namespace
 
 void SaveEditedLine(EditSession& s, int row) {
@@ -111,7 +124,7 @@ void SaveEditedLine(EditSession& s, int row) {
   const int32_t at = WindowIndex(s, n);
   if (at >= 0) page.PageCache[at] = entry;
   if (page.cacheDirty) return;
-  if (WriteRecord(s.fileName, n, entry) != 0) {
+  if (!WriteLineInPlace(s.fileName, n, entry)) {
     MessageBox("could not change file");
     // The line stays in the window, and the window goes to the file
     // through the write-back, which is tried again until it succeeds.
