@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "document/link_record.h"
 #include "document/page_cache.h"
 #include "document/page_state.h"
@@ -127,17 +128,7 @@ class BenchInput : public InputBackend {
 Result Drive(const std::string& name, std::vector<uint8_t> lead, std::vector<uint8_t> cycle,
              int keys, int shownPerKey) {
   BenchInput input("2" + name + "\r", std::move(lead), std::move(cycle), keys);
-  SetInputBackend(&input);
-  ResetVideo();
-  ResetConsole();
-  ResetKeyboard();
-  ResetMouseDriver();
-  ReleaseHeap(0);
-  Page() = PageState{};
-  TakeScreenSaveBuffer();
-  MakerState state;
-  RunLinkScreen(state);
-  SetInputBackend(nullptr);
+  RunLinkScreenFresh(input);
   Result r;
   r.keys = keys;
   r.recordsShown = int64_t(keys) * shownPerKey;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "document/link_record.h"
 #include "document/page_state.h"
 #include "maker/link_screen.h"
@@ -110,18 +111,8 @@ class BenchInput : public InputBackend {
 
 double Ours(const std::string& name) {
   BenchInput input(name);
-  SetInputBackend(&input);
-  ResetVideo();
-  ResetConsole();
-  ResetKeyboard();
-  ResetMouseDriver();
-  ReleaseHeap(0);
-  Page() = PageState{};
   LastSearchText().clear();
-  TakeScreenSaveBuffer();
-  MakerState state;
-  RunLinkScreen(state);
-  SetInputBackend(nullptr);
+  const MakerState state = RunLinkScreenFresh(input);
   if (state.topRecord != 1 || LastSearchText() != kNeedle)
     throw std::runtime_error("the search did not run to the end without a hit");
   return input.seconds;

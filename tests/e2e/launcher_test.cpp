@@ -72,10 +72,7 @@ class ProgramLinkE2e : public ::testing::Test {
     p = std::make_unique<PtyProgram>(o);
     ASSERT_TRUE(p->Started());
     ASSERT_TRUE(p->WaitForText("QUENDAL")) << p->ScreenText();
-    p->Send("2");
-    ASSERT_TRUE(p->WaitForText("Link File to load")) << p->ScreenText();
-    p->Send("doc.qdv");
-    p->Send(xterm::Enter);
+    ASSERT_TRUE(OpenLinkFile(*p, "doc.qdv"));
     ASSERT_TRUE(p->WaitForText("go to page two", 5000, 4)) << p->ScreenText();
     // Follow to the second page, then Tab to the program link.
     p->Send(xterm::Enter);

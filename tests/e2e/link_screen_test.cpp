@@ -63,12 +63,8 @@ TEST(LinkScreenE2eTest, MakeFollowGoBackAndDeleteALink) {
   ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
 
   // The document, through the Link File command.
-  p.Send("2");
-  ASSERT_TRUE(p.WaitForText("Link File to load")) << p.ScreenText();
-  p.Send("doc.qdv");
-  p.Send(xterm::Enter);
+  ASSERT_TRUE(OpenLinkFile(p, "doc.qdv"));
   ASSERT_TRUE(p.WaitForText("line 1", 5000, 3)) << p.ScreenText();
-  ASSERT_TRUE(p.WaitForText("Tab/Enter=activate", 5000, 25)) << p.ScreenText();
   EXPECT_TRUE(p.RowText(24).find("line 22") != std::string::npos) << p.ScreenText();
 
   // Mark columns 5-8 of line 3 and make it pending: nothing written yet.

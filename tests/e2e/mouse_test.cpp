@@ -54,11 +54,7 @@ class MouseE2eTest : public ::testing::Test {
     p = std::make_unique<PtyProgram>(o);
     ASSERT_TRUE(p->Started());
     ASSERT_TRUE(p->WaitForText("QUENDAL")) << p->ScreenText();
-    p->Send("2");
-    ASSERT_TRUE(p->WaitForText("Link File to load")) << p->ScreenText();
-    p->Send("doc.qdv");
-    p->Send(xterm::Enter);
-    ASSERT_TRUE(p->WaitForText("Tab/Enter=activate", 5000, 25)) << p->ScreenText();
+    ASSERT_TRUE(OpenLinkFile(*p, "doc.qdv"));
     ASSERT_TRUE(p->WaitForText("line 1 ", 5000, 3)) << p->ScreenText();
   }
   void TearDown() override {

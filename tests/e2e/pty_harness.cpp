@@ -363,3 +363,14 @@ std::string ReadAll(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+::testing::AssertionResult OpenLinkFile(PtyProgram& p, std::string_view name) {
+  p.Send("2");
+  if (!p.WaitForText("Link File to load"))
+    return ::testing::AssertionFailure() << "no Link File prompt:\n" << p.ScreenText();
+  p.Send(name);
+  p.Send(xterm::Enter);
+  if (!p.WaitForText("Tab/Enter=activate", 5000, 25))
+    return ::testing::AssertionFailure() << "no link screen for " << name << ":\n" << p.ScreenText();
+  return ::testing::AssertionSuccess();
+}

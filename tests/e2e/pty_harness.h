@@ -192,6 +192,10 @@ class PtyProgram {
   int status_ = -1;
 };
 
+// From the maker's file menu: the Link File command with name, until the
+// link screen's key row stands on row 25. Explains itself in a failure.
+::testing::AssertionResult OpenLinkFile(PtyProgram& p, std::string_view name);
+
 // Options for a program in a folder; change the rest before starting.
 inline PtyProgram::Options ProgramOptions(std::string program, std::string workDir = {},
                                           std::vector<std::string> args = {}) {

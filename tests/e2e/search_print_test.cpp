@@ -212,11 +212,7 @@ TEST(PrintE2eTest, DefaultPrinterCommandReachesTheSpoolerByteForByte) {
   PtyProgram p(o);
   ASSERT_TRUE(p.Started());
   ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
-  p.Send("2");
-  ASSERT_TRUE(p.WaitForText("Link File to load")) << p.ScreenText();
-  p.Send("doc.qdv");
-  p.Send(xterm::Enter);
-  ASSERT_TRUE(p.WaitForText("Tab/Enter=activate", 5000, 25)) << p.ScreenText();
+  ASSERT_TRUE(OpenLinkFile(p, "doc.qdv"));
 
   p.Send("p");
   // (The mouse cursor's block stands in row 11, column 40.)
@@ -256,11 +252,7 @@ TEST(SearchE2eTest, FindsForwardAndReportsTheEnd) {
   PtyProgram p(ProgramOptions(QUENDAL_BIN, dir.path()));
   ASSERT_TRUE(p.Started());
   ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
-  p.Send("2");
-  ASSERT_TRUE(p.WaitForText("Link File to load")) << p.ScreenText();
-  p.Send("doc.qdv");
-  p.Send(xterm::Enter);
-  ASSERT_TRUE(p.WaitForText("Tab/Enter=activate", 5000, 25)) << p.ScreenText();
+  ASSERT_TRUE(OpenLinkFile(p, "doc.qdv"));
 
   p.Send("F");
   ASSERT_TRUE(p.WaitForText("Text to Search: ", 5000, 5)) << p.ScreenText();
