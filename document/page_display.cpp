@@ -13,6 +13,7 @@
 
 #include "document/page_cache.h"
 #include "document/page_state.h"
+#include "document/write_back.h"
 #include "platform/console.h"
 #include "platform/video.h"
 #include "ui/screen.h"
@@ -54,12 +55,30 @@ uint8_t SelectedColour(const LinkSlot& s) {
   return s.IsProgram() ? SelectedProgramLinkAttribute : SelectedLinkAttribute;
 }
 
-// The editor's write-back belongs before every reload while the window
-// holds unsaved edits. The editor does not exist yet, so editorOn is never
-// set and there is nothing to write; its WriteBackCache call goes here.
-void WriteBackBeforeReload(int32_t& cacheFirst) {
+// Before a reload while the editor's window holds unsaved edits, the window
+// goes into the file. When it cannot (the message has been shown), the
+// window must stay in memory with its edits: false, and nothing is reloaded.
+bool WriteBackBeforeReload(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
+                           int32_t& cacheCount) {
   PageState& page = Page();
-  if (page.editorOn && page.cacheDirty) cacheFirst = CacheInvalid;
+  if (!page.editorOn || !page.cacheDirty) return true;
+  if (!WriteBackCache(fileName, topRecord, cacheFirst, cacheCount)) return false;
+  cacheFirst = CacheInvalid;
+  return true;
+}
+
+// The page stays where it is after a write-back that failed: the window as
+// it is in memory, the page last shown (its lines and its top), the screen
+// untouched. failed tells the caller that the page did not move.
+bool KeepShownPage(int32_t& cacheFirst, int32_t& topRecord, bool& failed,
+                   const LineRecord* shown, uint8_t shownLines) {
+  PageState& page = Page();
+  cacheFirst = page.loadedFirst;
+  if (page.shownTop >= 1) topRecord = page.shownTop;
+  std::memcpy(static_cast<void*>(page.ScreenPage), shown, sizeof(LineRecord) * kPageLines);
+  page.linesOnPage = shownLines;
+  failed = true;
+  return false;
 }
 
 // A page that starts past the end of the document is not shown: topRecord
@@ -86,18 +105,25 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
               const std::string& fileName, bool& failed, bool& atEnd) {
   PageState& page = Page();
   const uint8_t shownLines = page.linesOnPage;
+  // While the window holds unsaved edits a reload may be refused; the page
+  // shown is then kept as it is.
+  LineRecord shown[kPageLines];
+  const bool dirty = page.editorOn && page.cacheDirty;
+  if (dirty) std::memcpy(static_cast<void*>(shown), page.ScreenPage, sizeof shown);
   atEnd = false;
   page.linesOnPage = 1;
   // A page above record 1 is the first page; raising it before any load
   // keeps the window search from looking for a window before record 1.
   if (topRecord < 1) topRecord = 1;
   if (cacheFirst == CacheInvalid || cacheFirst + cacheCount - 1 < topRecord) {
-    WriteBackBeforeReload(cacheFirst);
+    if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
+      return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
     LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
   }
   if (atEnd) return PastTheEnd(topRecord, cacheCount, shownLines);
   if (topRecord < cacheFirst) {
-    WriteBackBeforeReload(cacheFirst);
+    if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
+      return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
     cacheFirst = CacheInvalid;
     LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
   }
@@ -116,7 +142,8 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
       break;
     }
     if (n > cacheFirst + cacheCount - 1) {
-      WriteBackBeforeReload(cacheFirst);
+      if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
+        return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
       cacheFirst = CacheInvalid;
       LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
       // A window that still ends before line i means the file ends there:
@@ -200,6 +227,8 @@ void ScrollPageBack(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount
 
 void HighlightLinks(int32_t topRecord) {
   PageState& page = Page();
+  // Every page change ends here, scrolls included.
+  page.shownTop = topRecord;
   for (int i = 1; i <= page.linesOnPage; ++i)
     for (int s = 1; s <= 3; ++s) {
       const LinkSlot& slot = page.ScreenPage[i - 1].Slot(s);

@@ -15,6 +15,10 @@ PageKeyRows& PageRows();
 // Makes the page that starts at topRecord current and draws it. failed and
 // atEnd report the window load; atEnd also means "past the end of the
 // document", in which case topRecord is lowered by 22 and nothing is drawn.
+// While the editor's window holds unsaved edits, a reload writes it back
+// first; when that write-back fails, nothing is reloaded or drawn: failed is
+// set, and cacheFirst, topRecord, the ScreenPage and the screen stay with
+// the page that was shown.
 void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
               const std::string& fileName, bool& failed, bool& atEnd);
 

@@ -35,6 +35,9 @@ struct PageState {
   bool cacheDirty = false;
   bool editorOn = false;
   uint8_t linesOnPage = 0;
+  // The topRecord of the page on the screen, as its links were last
+  // coloured: where the page stays when a reload has to be refused.
+  int32_t shownTop = 0;
   SelectedLink selected;
 
   // The record number of the document's last line, the editor's unsaved

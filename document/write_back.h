@@ -22,3 +22,10 @@ bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& ca
 // that point past the window by d = cacheCount - loadedCount, and brings a
 // target past the document's end back to its last record.
 void RenumberTargets(LineRecord* records, int64_t count, int32_t cacheCount);
+
+// The window that a dirty editor leaves when the program ends (SIGTERM,
+// SIGHUP, a fatal error): given once, with the maker's own state, it is
+// written back on the way out through the exit chain, without any message
+// or wait. Installs that exit procedure above the one installed last.
+void SetWriteBackOnExit(const std::string* fileName, int32_t* topRecord, int32_t* cacheFirst,
+                        int32_t* cacheCount);

@@ -5,6 +5,7 @@
 #include "maker/startup.h"
 
 #include "document/page_state.h"
+#include "document/write_back.h"
 #include "maker/file_menu.h"
 #include "maker/follow.h"
 #include "maker/settings.h"
@@ -45,6 +46,9 @@ void StartUp(int argc, char** argv, MakerState& state) {
   // Ctrl-C and Ctrl-Break are ordinary keys already: the terminal is raw.
   gPrevious = CurrentExitProc();
   SetExitProc(MakerExit);
+  // Above the maker's own end, so that a dirty editor window reaches the
+  // file while the screen and the buffers are still there.
+  SetWriteBackOnExit(&state.fileName, &state.topRecord, &state.cacheFirst, &state.cacheCount);
   StartAttribute() = CurrentAttribute();
 
   InsertMode() = true;

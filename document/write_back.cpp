@@ -1,0 +1,251 @@
+// WriteBackCache and RenumberTargets: bringing the editor's PageCache window
+// into the link file, and the write-back at the program's end.
+//
+// A window that kept its length is written over its own records with one
+// seek and one block write. A window that grew or shrank moves every record
+// after it, so the whole document is written anew into a hidden file beside
+// the link file (the head copied in blocks of 600 records, the window, the
+// tail in blocks), flushed, and renamed over the link file in one step: a
+// failure or a kill at any point leaves the old document whole under its
+// name, and the next document is never seen half-written. The hidden file
+// never ends in ".qdv", so nothing lists it as a document.
+//
+// A failure shows its message, leaves the link file as it was and keeps the
+// window dirty, so that the edits stay in memory and nobody drops them.
+#include "document/write_back.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/page_state.h"
+#include "platform/exit_chain.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/input.h"
+#include "platform/video.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int32_t kCopyRecords = 600;  // one block of the copy buffer
+constexpr const char* kNotice = "  Please Wait  ";
+constexpr const char* kCannotOpen = "Could not acces file";
+constexpr const char* kCannotAccess = "Could not access file";
+
+// Set while the program ends: nobody is left to answer a message.
+bool gEnding = false;
+
+// "  Please Wait  " over row 1 while the write runs; the page goes back
+// exactly as it was.
+class Notice {
+ public:
+  Notice() {
+    EraseMouseCursor();
+    std::memcpy(saved_, Video().bytes, kScreenBytes);
+    for (int i = 0; kNotice[i]; ++i)
+      SetCell(1, i + 1, static_cast<uint8_t>(kNotice[i]), NoticeAttribute);
+    // The work below waits for nothing, so the terminal is brought up to
+    // date here; at the program's end the terminal may be gone.
+    if (!gEnding) Backend().Present();
+  }
+  ~Notice() {
+    std::memcpy(Video().bytes, saved_, kScreenBytes);
+    DrawMouseCursor();
+  }
+  Notice(const Notice&) = delete;
+  Notice& operator=(const Notice&) = delete;
+
+ private:
+  uint8_t saved_[kScreenBytes];
+};
+
+// The copy buffer, from the heap for the duration of one write-back.
+class CopyBuffer {
+ public:
+  CopyBuffer()
+      : mark_(MarkHeap()),
+        records_(static_cast<LineRecord*>(HeapTake(sizeof(LineRecord) * kCopyRecords))) {}
+  ~CopyBuffer() { ReleaseHeap(mark_); }
+  CopyBuffer(const CopyBuffer&) = delete;
+  CopyBuffer& operator=(const CopyBuffer&) = delete;
+  LineRecord* records() const { return records_; }
+
+ private:
+  HeapMark mark_;
+  LineRecord* records_;
+};
+
+void Report(const char* message) {
+  if (!gEnding) MessageBox(message);
+}
+
+// The last record of the document after the write. A document emptied
+// entirely has no record to lead to; targets then keep at least 1, so that
+// a link never turns into an empty slot.
+int32_t LastRecord(int32_t cacheCount) {
+  return std::max<int32_t>(1, Page().DocumentEnd(cacheCount));
+}
+
+// Brings the targets of window records that lead past the document's end
+// back to its last record.
+void ClampWindowTargets(LineRecord* records, int32_t count, int32_t last) {
+  for (int32_t i = 0; i < count; ++i)
+    for (LinkSlot& s : records[i].slots)
+      if (s.Target() > last) s.SetTarget(last);
+}
+
+// Writes the window at the file's position, from the copy buffer: its
+// targets are clamped there, so that the window in memory changes only
+// once the file holds it.
+bool WriteWindow(DosFile& f, LineRecord* buffer, int32_t cacheCount) {
+  if (cacheCount == 0) return true;
+  std::memcpy(static_cast<void*>(buffer), Page().PageCache, sizeof(LineRecord) * cacheCount);
+  ClampWindowTargets(buffer, cacheCount, LastRecord(cacheCount));
+  return FileWrite(f, buffer, cacheCount) == 0;
+}
+
+bool WriteInPlace(DosFile& link, int32_t cacheCount) {
+  const PageState& page = Page();
+  bool written;
+  {
+    CopyBuffer buffer;
+    written = FileSeek(link, int64_t(page.loadedFirst) - 1) == 0 &&
+              WriteWindow(link, buffer.records(), cacheCount);
+  }
+  const bool closed = FileClose(link) == 0;
+  if (written && closed) return true;
+  Report(kCannotAccess);
+  return false;
+}
+
+// Copies records from the link file's position into out through
+// RenumberTargets: count of them, or (count < 0) up to the end of the file.
+// False on a failure, or when fewer than count records were there.
+bool CopyRecords(DosFile& link, DosFile& out, LineRecord* buffer, int64_t count,
+                 int32_t cacheCount) {
+  const bool toEnd = count < 0;
+  while (toEnd || count > 0) {
+    const int64_t want = toEnd ? kCopyRecords : std::min<int64_t>(kCopyRecords, count);
+    int64_t done = 0;
+    if (FileRead(link, buffer, want, done) != 0) return false;
+    if (done == 0) return toEnd;
+    RenumberTargets(buffer, done, cacheCount);
+    if (FileWrite(out, buffer, done) != 0) return false;
+    if (!toEnd) {
+      if (done < want) return false;
+      count -= done;
+    }
+  }
+  return true;
+}
+
+bool Rebuild(DosFile& link, const std::string& fileName, int32_t cacheCount) {
+  PageState& page = Page();
+  DosFile out;
+  std::string tempName;
+  if (FileCreateReplacement(out, fileName, kRecordSize, tempName) != 0) {
+    FileClose(link);
+    Report(kCannotAccess);
+    return false;
+  }
+  bool ok;
+  {
+    CopyBuffer buffer;
+    ok = CopyRecords(link, out, buffer.records(), int64_t(page.loadedFirst) - 1, cacheCount) &&
+         WriteWindow(out, buffer.records(), cacheCount) &&
+         FileSeek(link, int64_t(page.loadedFirst) - 1 + page.loadedCount) == 0 &&
+         CopyRecords(link, out, buffer.records(), -1, cacheCount);
+  }
+  const bool closed = FileClose(link) == 0;
+  if (ok && closed && FileCommitReplacement(out, tempName, fileName) == 0) {
+    page.recordCount += cacheCount - page.loadedCount;
+    return true;
+  }
+  FileDiscardReplacement(out, tempName);
+  Report(kCannotAccess);
+  return false;
+}
+
+// What the write-back at the program's end works on.
+struct ExitWindow {
+  const std::string* fileName = nullptr;
+  int32_t* topRecord = nullptr;
+  int32_t* cacheFirst = nullptr;
+  int32_t* cacheCount = nullptr;
+  ExitProc previous = nullptr;
+};
+ExitWindow gExit;
+
+// An editor window still dirty when the program ends (SIGTERM, SIGHUP, a
+// fatal error) reaches the file before the end; nothing waits for a key.
+void WriteBackOnExit() {
+  SetExitProc(gExit.previous);
+  const PageState& page = Page();
+  if (!gExit.fileName || !page.editorOn || !page.cacheDirty || !page.PageCache) return;
+  gEnding = true;
+  WriteBackCache(*gExit.fileName, *gExit.topRecord, *gExit.cacheFirst, *gExit.cacheCount);
+  gEnding = false;
+}
+
+}  // namespace
+
+void RenumberTargets(LineRecord* records, int64_t count, int32_t cacheCount) {
+  const PageState& page = Page();
+  const int32_t d = cacheCount - page.loadedCount;
+  // Past the window means at or past its end as it was loaded: that is
+  // where the records that move begin in the old file.
+  const int64_t windowEnd = int64_t(page.loadedFirst) + page.loadedCount;
+  const int32_t last = LastRecord(cacheCount);
+  for (int64_t i = 0; i < count; ++i)
+    for (LinkSlot& s : records[i].slots) {
+      const int32_t t = s.Target();
+      if (t < windowEnd) continue;  // before or into the window, 0 and -1
+      s.SetTarget(std::min<int64_t>(int64_t(t) + d, last));
+    }
+}
+
+bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
+                    int32_t& cacheCount) {
+  (void)topRecord;
+  (void)cacheFirst;  // the window's place in the file is where it was loaded
+  PageState& page = Page();
+  Notice notice;
+  DosFile link;
+  if (FileOpen(link, fileName, FileMode::ReadWrite, kRecordSize) != 0) {
+    Report(kCannotOpen);
+    return false;
+  }
+  // Another program may have cut the file short since the window was read:
+  // its records are no longer where the window goes.
+  int64_t records = 0;
+  if (FileSizeRecords(link, records) != 0 ||
+      records < int64_t(page.loadedFirst) - 1 + page.loadedCount) {
+    FileClose(link);
+    Report(kCannotAccess);
+    return false;
+  }
+  page.recordCount = static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX));
+  // The window holds no more records than the copy buffer.
+  static_assert(kCacheCapacity <= kCopyRecords);
+  const int32_t end = LastRecord(cacheCount);
+  const bool ok = cacheCount == page.loadedCount ? WriteInPlace(link, cacheCount)
+                                                 : Rebuild(link, fileName, cacheCount);
+  if (!ok) return false;
+  // The window as the file now holds it (recordCount has moved on).
+  ClampWindowTargets(page.PageCache, cacheCount, end);
+  page.cacheDirty = false;
+  return true;
+}
+
+void SetWriteBackOnExit(const std::string* fileName, int32_t* topRecord, int32_t* cacheFirst,
+                        int32_t* cacheCount) {
+  gExit.fileName = fileName;
+  gExit.topRecord = topRecord;
+  gExit.cacheFirst = cacheFirst;
+  gExit.cacheCount = cacheCount;
+  if (CurrentExitProc() != WriteBackOnExit) {
+    gExit.previous = CurrentExitProc();
+    SetExitProc(WriteBackOnExit);
+  }
+}
