@@ -212,8 +212,10 @@ void DeleteLine(EditSession& s) {
   RenumberForDelete(s, n);
   if (s.cacheCount < 1) SaveWindow(s);
   ShowEditPage(s);
-  // The last line was deleted: the cursor goes to the line above it.
-  if (s.row > page.linesOnPage + 2) s.row = std::max(3, page.linesOnPage + 2);
+  // The last line was deleted: the cursor goes to the line above it, on
+  // the page before when it was the only line of its page.
+  if (n > page.DocumentEnd(s.cacheCount))
+    s.row = std::clamp<int32_t>(n - 1 - s.topRecord + 3, 3, std::max(3, page.linesOnPage + 2));
 }
 
 void DeleteAndWrap(EditSession& s) {

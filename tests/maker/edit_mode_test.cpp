@@ -500,15 +500,29 @@ TEST_F(EditModeTest, AFileThatCannotBeWrittenLosesNothing) {
   ExpectFile(want);
 }
 
-TEST_F(EditModeTest, AFileCutShortByAnotherProgramIsWrittenWholeAgain) {
+// Cut short by another program, the file is not written into: the window
+// keeps the document, and F2 tries again once the file is back.
+TEST_F(EditModeTest, AFileCutShortByAnotherProgramKeepsTheDocumentInTheWindow) {
   Edit(testdoc::Numbered(10));
-  Check([this] { ASSERT_EQ(truncate((dir.path() + "/doc.qdv").c_str(), 0), 0); });
+  const std::string path = dir.path() + "/doc.qdv";
+  Check([&] { ASSERT_EQ(truncate(path.c_str(), 0), 0); });
   Ext(scan::Down, 4);
   input.Keys("X").Ext(scan::Down);
-  input.Key(key::Enter);  // "could not change file"
-  Run();
+  Check([] { EXPECT_NE(ScreenText().find("could not change file"), std::string::npos); });
+  input.Key(key::Enter);
+  input.Ext(scan::F2);
+  Check([] { EXPECT_NE(ScreenText().find("Could not access file"), std::string::npos); });
+  input.Key(key::Enter);
   std::vector<LineRecord> want = testdoc::Numbered(10);
   want[4] = Raw(std::string("X") + '\0' + "line 5");
+  Check([&] {
+    EXPECT_TRUE(Page().editorOn);
+    EXPECT_EQ(dir.Read("doc.qdv"), "");
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(testdoc::RecordBytes(Page().PageCache[i]), testdoc::RecordBytes(want[i]));
+    dir.Write("doc.qdv", testdoc::Bytes(testdoc::Numbered(10)));
+  });
+  Run();
   ExpectFile(want);
 }
 
