@@ -191,6 +191,10 @@ uint8_t EditingPass(EditSession& s) {
   ClampPosition(s);
 
   SetTextCursorVisible(false);
+  // No line held (the window emptied and could not be written back):
+  // nothing typed can be kept, so only the keys that end the pass count.
+  const bool noLine = page.linesOnPage == 0;
+  if (noLine) page.ScreenPage[0] = BlankRecord();
   const int startRow = s.row;
   LineRecord& entry = page.ScreenPage[startRow - 3];
   const LineRecord unchanged = entry;
@@ -229,6 +233,7 @@ uint8_t EditingPass(EditSession& s) {
 
   std::memcpy(entry.text, working.data(), working.size());
   entry.length = static_cast<uint8_t>(working.size());
+  if (noLine) return code == lineexit::F2 ? code : lineexit::Accept;
   if (!SameLine(entry, unchanged)) SaveEditedLine(s, startRow);
 
   if (code == lineexit::Enter) {
@@ -251,10 +256,43 @@ uint8_t EditingPass(EditSession& s) {
 
 }  // namespace
 
+// The page could not move because the dirty window could not be written
+// back: the page is drawn from the window as it now is, as far as the
+// window goes, so that the screen shows the edits just made.
+static void ShowHeldLines(EditSession& s) {
+  PageState& page = Page();
+  const int32_t last = std::min(s.cacheFirst + s.cacheCount - 1, page.DocumentEnd(s.cacheCount));
+  if (s.topRecord > last) s.topRecord = last - (kPageLines - 1);
+  s.topRecord = std::max({s.topRecord, s.cacheFirst, int32_t{1}});
+  const int32_t lines = std::clamp<int32_t>(last - s.topRecord + 1, 0, kPageLines);
+  for (int32_t i = 0; i < lines; ++i) {
+    LineRecord& entry = page.ScreenPage[i];
+    entry = page.PageCache[s.topRecord - s.cacheFirst + i];
+    if (entry.IsPageBreak()) entry.length = 0;
+  }
+  page.linesOnPage = static_cast<uint8_t>(lines);
+  EraseMouseCursor();
+  for (int row = kFirstRow; row <= kLastRow; ++row) {
+    for (int c = 1; c <= kScreenCols; ++c) SetCell(row, c, ' ', TextAttribute());
+    if (row - kFirstRow < lines) {
+      const LineRecord& entry = page.ScreenPage[row - kFirstRow];
+      for (int p = 1; p <= entry.Length(); ++p) SetCell(row, p, entry.At(p), TextAttribute());
+    }
+  }
+  HighlightLinks(s.topRecord);
+  DrawMouseCursor();
+  SetTextCursorVisible(true);
+}
+
 void ShowEditPage(EditSession& s) {
   for (;;) {
     const int32_t asked = s.topRecord;
+    s.failed = false;
     ShowPage(s.cacheFirst, s.topRecord, s.cacheCount, s.fileName, s.failed, s.atEnd);
+    if (s.failed) {
+      ShowHeldLines(s);
+      return;
+    }
     if (!(s.atEnd && s.topRecord < asked)) break;
   }
 }

@@ -500,6 +500,34 @@ TEST_F(EditModeTest, AFileThatCannotBeWrittenLosesNothing) {
   ExpectFile(want);
 }
 
+// The page ends where the window ends; a line deleted on it needs the line
+// after the window, which needs the write-back first. When that fails the
+// page shows the window as it is, without the deleted line.
+TEST_F(EditModeTest, APageThatCannotMoveShowsTheWindowAsItIs) {
+  Edit(testdoc::Numbered(320));
+  Ext(scan::PgDn, 12);
+  Ext(scan::Down, 21 + 14);
+  Check([this] {
+    ASSERT_EQ(state.topRecord, 279);
+    ASSERT_EQ(state.cacheFirst + state.cacheCount - 1, 300);
+    SetFileCallHook(FailWrites);
+  });
+  Ext(scan::AltY);  // line 300, on row 24
+  input.Key(key::Enter);  // the write-back's message
+  Check([this] {
+    EXPECT_EQ(state.topRecord, 279);
+    EXPECT_EQ(Page().linesOnPage, 21);
+    EXPECT_EQ(Trim(RowText(23, 2)), "line 299");
+    EXPECT_EQ(Trim(RowText(24)), "");
+    EXPECT_TRUE(Page().cacheDirty);
+    SetFileCallHook(nullptr);
+  });
+  Run();
+  std::vector<LineRecord> want = testdoc::Numbered(320);
+  want.erase(want.begin() + 299);
+  ExpectFile(want);
+}
+
 // Cut short by another program, the file is not written into: the window
 // keeps the document, and F2 tries again once the file is back.
 TEST_F(EditModeTest, AFileCutShortByAnotherProgramKeepsTheDocumentInTheWindow) {
