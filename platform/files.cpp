@@ -258,12 +258,18 @@ int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
   if (path.empty()) return doserr::PathNotFound;
   path = LinkTarget(path);
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::AccessDenied;
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return doserr::AccessDenied;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = ReplacementName(path, attempt);
-    int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Created private, then given the old file's permissions: a document
+    // only its owner could read must not become readable by others, not
+    // even while it is being written.
+    int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  exists ? 0600 : 0644);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return FromErrno(errno);
+    if (exists) fchmod(fd, st.st_mode & 07777);
     f.fd = fd;
     f.recordSize = recordSize > 0 ? recordSize : 1;
     tempName = temp;

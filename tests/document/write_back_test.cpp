@@ -465,44 +465,62 @@ TEST_F(WriteBackTest, AReadOnlyLinkFileIsLeftAlone) {
 }
 
 // A reload in the editor writes a dirty window back first; when that fails,
-// the page stays where it was with its window and its lines.
+// the page stays where it was with its window, its lines and its screen.
 TEST_F(WriteBackTest, ShowPageWritesBackBeforeAReloadAndStaysWhenItCannot) {
   const std::vector<LineRecord> doc = LinkedDocument();
-  bool failed = false, atEnd = false;
+  struct Case {
+    const char* what;
+    int32_t shownTop, newTop;
+    bool invalidate;        // the editor's PgUp drops the window itself
+    const char* firstLine;  // on the new page, once the write-back succeeds
+  } cases[] = {
+      {"page-down past the window", 1, 323, false, "line 321"},
+      {"page-up before the window", 320, 298, true, "line 298"},
+      {"a page running out of the window", 1, 290, false, "line 288"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool failed = false, atEnd = false;
+    Open(doc, c.shownTop);
+    ShowPage(cacheFirst, topRecord, cacheCount, "doc.qdv", failed, atEnd);
+    const int32_t first = cacheFirst;
+    Insert(0, 2);
+    const std::vector<uint8_t> screen = PageBytes();
+    const std::vector<LineRecord> window = Window();
+    const std::vector<LineRecord> shown(Page().ScreenPage, Page().ScreenPage + kPageLines);
+    const uint8_t lines = Page().linesOnPage;
+    ExpectMessage();
+    SetFileCallHook(
+        [](FileCall call, int64_t) { return call == FileCall::Rename ? doserr::WriteFault : 0; });
+    topRecord = c.newTop;
+    if (c.invalidate) cacheFirst = CacheInvalid;
+    ShowPage(cacheFirst, topRecord, cacheCount, "doc.qdv", failed, atEnd);
+    SetFileCallHook(nullptr);
+    EXPECT_EQ(message, "Could not access file ");
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(topRecord, c.shownTop);
+    EXPECT_EQ(cacheFirst, first);
+    EXPECT_EQ(cacheCount, 302);
+    EXPECT_TRUE(Page().cacheDirty);
+    EXPECT_TRUE(Bytes(Window()) == Bytes(window));
+    EXPECT_EQ(Page().linesOnPage, lines);
+    EXPECT_TRUE(Bytes({Page().ScreenPage, Page().ScreenPage + kPageLines}) == Bytes(shown));
+    EXPECT_EQ(PageBytes(), screen);
+    EXPECT_TRUE(dir.Read("doc.qdv") == Bytes(doc));
 
-  Open(doc);
-  ShowPage(cacheFirst, topRecord, cacheCount, "doc.qdv", failed, atEnd);
-  Insert(0, 2);
-  const std::vector<uint8_t> screen = PageBytes();
-  const std::vector<LineRecord> window = Window();
-  const std::vector<LineRecord> shown(Page().ScreenPage, Page().ScreenPage + kPageLines);
-  ExpectMessage();
-  SetFileCallHook([](FileCall c, int64_t) { return c == FileCall::Rename ? doserr::WriteFault : 0; });
-  topRecord = 23 + 300;  // a page-down past the window
-  ShowPage(cacheFirst, topRecord, cacheCount, "doc.qdv", failed, atEnd);
-  SetFileCallHook(nullptr);
-  EXPECT_EQ(message, "Could not access file ");
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(topRecord, 1);
-  EXPECT_EQ(cacheFirst, 1);
-  EXPECT_EQ(cacheCount, 302);
-  EXPECT_TRUE(Page().cacheDirty);
-  EXPECT_TRUE(Bytes(Window()) == Bytes(window));
-  EXPECT_TRUE(Bytes({Page().ScreenPage, Page().ScreenPage + kPageLines}) == Bytes(shown));
-  EXPECT_EQ(PageBytes(), screen);
-  EXPECT_TRUE(dir.Read("doc.qdv") == Bytes(doc));
-
-  // The same page-down once the file can be written: the window goes in
-  // first, and the page comes from the rebuilt file.
-  failed = false;
-  topRecord = 323;
-  ShowPage(cacheFirst, topRecord, cacheCount, "doc.qdv", failed, atEnd);
-  EXPECT_FALSE(failed);
-  EXPECT_FALSE(Page().cacheDirty);
-  EXPECT_EQ(Page().recordCount, 702);
-  EXPECT_EQ(dir.Read("doc.qdv").size(), 702u * kRecordSize);
-  EXPECT_EQ(topRecord, 323);
-  EXPECT_EQ(RowText(3, 1, 9), std::string(1, '\0') + "line 321");
+    // The same move once the file can be written: the window goes in first,
+    // and the page comes from the rebuilt file.
+    failed = false;
+    topRecord = c.newTop;
+    if (c.invalidate) cacheFirst = CacheInvalid;
+    ShowPage(cacheFirst, topRecord, cacheCount, "doc.qdv", failed, atEnd);
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(Page().cacheDirty);
+    EXPECT_EQ(Page().recordCount, 702);
+    EXPECT_EQ(dir.Read("doc.qdv").size(), 702u * kRecordSize);
+    EXPECT_EQ(topRecord, c.newTop);
+    EXPECT_EQ(RowText(3, 2, 9), c.firstLine);
+  }
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(FilesTest, ReplacementPutsTheWholeNewFileInPlaceOrNothing) {
   EXPECT_EQ(entries(), std::vector<std::string>{"Doc.qdv"});
   struct stat st;
   ASSERT_EQ(stat("Doc.qdv", &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
 
   // A failure at each step keeps the old file and leaves no new one.
   for (FileCall fail : {FileCall::Create, FileCall::Write, FileCall::Flush, FileCall::Close,
@@ -180,6 +180,9 @@ TEST(FilesTest, ReplacementPutsTheWholeNewFileInPlaceOrNothing) {
   EXPECT_EQ(dir.Read("sub/target.qdv"), "through");
   EXPECT_EQ(replace("fresh.qdv", "x"), 0);
   EXPECT_EQ(dir.Read("fresh.qdv"), "x");
+  ASSERT_EQ(stat("fresh.qdv", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~[] { mode_t m = umask(0); umask(m); return m; }())
+      << "a new name gets the permissions of a created file";
 }
 
 TEST(FilesTest, FailureSwitchFailsTheNamedCallOfItsKind) {

@@ -1,0 +1,170 @@
+// Rebuild speed: the editor's write-back after one inserted line in a
+// document of 1,000,000 records (100 MB), which copies every record of the
+// file into a new one, against `cp` of the same file. The window lies in
+// the middle of the document, so that both the head and the tail are
+// copied. Each round takes a fresh copy of the document, syncs, rebuilds;
+// then removes the copy target, syncs, runs cp; then syncs and runs cp
+// again over the copy it made, which, as the rebuild does with the old
+// document, has to drop a file of that size. Prints min and median of each
+// and the ratios. The rebuild makes the new file durable before it
+// renames it into place (it flushes it to the disk), which cp does not:
+// the time of that flush is shown apart, and the ratio is given both with
+// and without it. The files live in a fresh folder under /tmp and are
+// deleted afterwards.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/link_record.h"
+#include "document/page_cache.h"
+#include "document/page_state.h"
+#include "document/write_back.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/video.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int32_t kRecords = 1000000;
+
+// Numbered lines, one link every 7th line to a place all over the document.
+void MakeDocument(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  std::string block;
+  for (int32_t n = 1; n <= kRecords; ++n) {
+    LineRecord r = BlankRecord();
+    const int len = std::snprintf(reinterpret_cast<char*>(r.text + 1), 79,
+                                  "line %d of the benchmark document", n);
+    r.length = static_cast<uint8_t>(len + 1);
+    if (n % 7 == 0) {
+      r.Slot(1).SetTarget(1 + (n * 13) % kRecords);
+      r.Slot(1).startColumn = 2;
+      r.Slot(1).linkLength = 4;
+    }
+    block.append(reinterpret_cast<const char*>(&r), sizeof r);
+    if (block.size() >= (1 << 20)) {
+      out.write(block.data(), block.size());
+      block.clear();
+    }
+  }
+  out.write(block.data(), block.size());
+}
+
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double TimeCommand(const std::string& command) {
+  auto t = Clock::now();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return Seconds(t);
+}
+
+// The time spent in flushes to the disk, through the file layer's failure
+// switch (which is asked before every file call).
+double gFlushSeconds = 0;
+Clock::time_point gFlushStart;
+bool gInFlush = false;
+
+int WatchFlush(FileCall call, int64_t) {
+  if (gInFlush) {
+    gFlushSeconds += Seconds(gFlushStart);
+    gInFlush = false;
+  }
+  if (call == FileCall::Flush) {
+    gFlushStart = Clock::now();
+    gInFlush = true;
+  }
+  return 0;
+}
+
+struct Times {
+  double total = 0, flush = 0;
+};
+
+// Loads the window around the middle of the document, inserts one line at
+// its start as the editor does, and writes it back.
+Times Rebuild(const std::string& name) {
+  ReleaseHeap(0);
+  Page() = PageState{};
+  PageState& page = Page();
+  page.PageCache = static_cast<LineRecord*>(HeapTake(40000));
+  page.ScreenPage = static_cast<LineRecord*>(HeapTake(2200));
+  page.linesOnPage = 22;
+  CountRecords(name);
+  int32_t cacheFirst = CacheInvalid, topRecord = kRecords / 2, cacheCount = 0;
+  bool failed = false, atEnd = false;
+  LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, name);
+  page.editorOn = true;
+  std::memmove(static_cast<void*>(page.PageCache + 1), page.PageCache,
+               sizeof(LineRecord) * cacheCount);
+  page.PageCache[0] = BlankRecord();
+  cacheCount += 1;
+  page.cacheDirty = true;
+
+  gFlushSeconds = 0;
+  const auto t = Clock::now();
+  const bool ok = WriteBackCache(name, topRecord, cacheFirst, cacheCount);
+  const Times r{Seconds(t), gFlushSeconds};
+  if (!ok || page.recordCount != kRecords + 1)
+    std::fprintf(stderr, "the rebuild of %s failed\n", name.c_str());
+  return r;
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  char tmpl[] = "/tmp/quendal-bench-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  if (chdir(dir.c_str()) != 0) return 1;
+  SetFileCallHook(WatchFlush);
+
+  MakeDocument("master.qdv");
+  std::vector<double> rebuild, noFlush, cp, cpOver;
+  for (int i = 0; i < rounds; ++i) {
+    std::filesystem::copy_file("master.qdv", "doc.qdv",
+                               std::filesystem::copy_options::overwrite_existing);
+    ::sync();
+    const Times t = Rebuild("doc.qdv");
+    rebuild.push_back(t.total);
+    noFlush.push_back(t.total - t.flush);
+    std::filesystem::remove("copy.qdv");
+    ::sync();
+    cp.push_back(TimeCommand("cp doc.qdv copy.qdv"));
+    ::sync();
+    cpOver.push_back(TimeCommand("cp doc.qdv copy.qdv"));
+  }
+  std::printf("rebuild after one inserted line: %d records, %lld MB, %d rounds\n", kRecords,
+              static_cast<long long>(std::filesystem::file_size("doc.qdv") >> 20), rounds);
+  std::printf("  rebuild            min %.3f s  median %.3f s\n", Min(rebuild), Median(rebuild));
+  std::printf("  rebuild, no flush  min %.3f s  median %.3f s\n", Min(noFlush), Median(noFlush));
+  std::printf("  cp                 min %.3f s  median %.3f s\n", Min(cp), Median(cp));
+  std::printf("  cp over a copy     min %.3f s  median %.3f s\n", Min(cpOver), Median(cpOver));
+  std::printf("  rebuild / cp       min %.2f  median %.2f   (without the flush: %.2f, %.2f)\n",
+              Min(rebuild) / Min(cp), Median(rebuild) / Median(cp), Min(noFlush) / Min(cp),
+              Median(noFlush) / Median(cp));
+  std::printf("  rebuild / cp over  min %.2f  median %.2f   (without the flush: %.2f, %.2f)\n",
+              Min(rebuild) / Min(cpOver), Median(rebuild) / Median(cpOver),
+              Min(noFlush) / Min(cpOver), Median(noFlush) / Median(cpOver));
+
+  if (chdir("/") != 0) return 1;
+  std::filesystem::remove_all(dir);
+  return 0;
+}
