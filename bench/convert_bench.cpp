@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "maker/convert.h"
 #include "platform/files.h"
 
@@ -64,39 +65,9 @@ void MakeText(const std::string& path, int64_t bytes, bool utf8) {
   out << chunk;
 }
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
-double TimeCommand(const std::string& command) {
-  auto t = Clock::now();
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-  return Seconds(t);
-}
 
-long PeakKb() {
-  struct rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
-// The time spent in flushes of files to the disk, through the file layer's
-// failure switch (which is asked before every file call).
-double gFlushSeconds = 0;
-Clock::time_point gFlushStart;
-bool gInFlush = false;
-
-int WatchFlush(FileCall call, int64_t) {
-  if (gInFlush) {
-    gFlushSeconds += Seconds(gFlushStart);
-    gInFlush = false;
-  }
-  if (call == FileCall::Flush) {
-    gFlushStart = Clock::now();
-    gInFlush = true;
-  }
-  return 0;
-}
 
 struct Times {
   double total = 0, flush = 0;
@@ -113,12 +84,6 @@ Times Convert(const std::string& name) {
   return r;
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void Sync() { ::sync(); }
 

@@ -37,34 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Numbered lines, one link every 7th line, written in blocks.
-void MakeDocument(const std::string& path, int32_t records) {
-  std::ofstream out(path, std::ios::binary);
-  std::string block;
-  for (int32_t n = 1; n <= records; ++n) {
-    LineRecord r = BlankRecord();
-    const int len = std::snprintf(reinterpret_cast<char*>(r.text + 1), 79,
-                                  "line %d of the benchmark document", n);
-    r.length = static_cast<uint8_t>(len + 1);
-    if (n % 7 == 0) {
-      r.Slot(1).SetTarget(1 + (n * 13) % records);
-      r.Slot(1).startColumn = 2;
-      r.Slot(1).linkLength = 4;
-    }
-    block.append(reinterpret_cast<const char*>(&r), sizeof r);
-    if (block.size() >= (1 << 20)) {
-      out.write(block.data(), block.size());
-      block.clear();
-    }
-  }
-  out.write(block.data(), block.size());
-}
 
-long PeakKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 struct Result {
   int64_t keys = 0;
@@ -155,8 +128,8 @@ int main() {
   const std::string dir = mkdtemp(tmpl);
   const std::string small = dir + "/small.qdv", large = dir + "/large.qdv";
   constexpr int32_t kSmall = 50000, kLarge = 1000000;
-  MakeDocument(small, kSmall);
-  MakeDocument(large, kLarge);
+  MakeNumberedDocument(small, kSmall);
+  MakeNumberedDocument(large, kLarge);
   int status = 0;
   try {
     const long base = PeakKb();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "document/link_record.h"
 #include "document/page_cache.h"
 #include "document/page_state.h"
@@ -36,56 +37,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kRecords = 1000000;
 
-// Numbered lines, one link every 7th line to a place all over the document.
-void MakeDocument(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  std::string block;
-  for (int32_t n = 1; n <= kRecords; ++n) {
-    LineRecord r = BlankRecord();
-    const int len = std::snprintf(reinterpret_cast<char*>(r.text + 1), 79,
-                                  "line %d of the benchmark document", n);
-    r.length = static_cast<uint8_t>(len + 1);
-    if (n % 7 == 0) {
-      r.Slot(1).SetTarget(1 + (n * 13) % kRecords);
-      r.Slot(1).startColumn = 2;
-      r.Slot(1).linkLength = 4;
-    }
-    block.append(reinterpret_cast<const char*>(&r), sizeof r);
-    if (block.size() >= (1 << 20)) {
-      out.write(block.data(), block.size());
-      block.clear();
-    }
-  }
-  out.write(block.data(), block.size());
-}
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
-double TimeCommand(const std::string& command) {
-  auto t = Clock::now();
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-  return Seconds(t);
-}
 
-// The time spent in flushes to the disk, through the file layer's failure
-// switch (which is asked before every file call).
-double gFlushSeconds = 0;
-Clock::time_point gFlushStart;
-bool gInFlush = false;
-
-int WatchFlush(FileCall call, int64_t) {
-  if (gInFlush) {
-    gFlushSeconds += Seconds(gFlushStart);
-    gInFlush = false;
-  }
-  if (call == FileCall::Flush) {
-    gFlushStart = Clock::now();
-    gInFlush = true;
-  }
-  return 0;
-}
 
 struct Times {
   double total = 0, flush = 0;
@@ -120,12 +74,6 @@ Times Rebuild(const std::string& name) {
   return r;
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 }  // namespace
 
@@ -136,7 +84,7 @@ int main(int argc, char** argv) {
   if (chdir(dir.c_str()) != 0) return 1;
   SetFileCallHook(WatchFlush);
 
-  MakeDocument("master.qdv");
+  MakeNumberedDocument("master.qdv", kRecords);
   std::vector<double> rebuild, noFlush, cp, cpOver;
   for (int i = 0; i < rounds; ++i) {
     std::filesystem::copy_file("master.qdv", "doc.qdv",

@@ -134,10 +134,6 @@ double Grep(const std::string& txt) {
   return s;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 void ThrowOnHalt(int code) { throw HaltCalled{code}; }
 

@@ -229,6 +229,10 @@ uint8_t EditingPass(EditSession& s) {
   if (inserting && room) {
     RenumberForInsert(s, s.Line());
     if (split) SplitSlots(entry, static_cast<int>(working.size()), moved);
+    // The renumbered targets hold only once the line is inserted: the line
+    // goes into the window with the insertion, never on its own into the
+    // file, where it would lead one line too far until the write-back.
+    Page().cacheDirty = true;
   }
 
   std::memcpy(entry.text, working.data(), working.size());

@@ -4,6 +4,7 @@
 // one re-wrapped with Alt-D, Ctrl-PgDn writes the window back and F2
 // leaves; the link file is then checked byte for byte, links inside and
 // outside the window leading to the same text as before.
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -125,5 +126,46 @@ TEST(EditorE2eTest, TypeInsertSplitDeleteWrapAndLeave) {
   EXPECT_TRUE(p.TerminalRestored());
   EXPECT_EQ(ReadAll(file), expected);
 }
+
+// A line inserted and the program ended by a signal before F2: the window
+// is written back on the way out, so the inserted line is in the file.
+class EditorSignalE2eTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(EditorSignalE2eTest, DirtyWindowIsWrittenBackBeforeTheEnd) {
+  Folder dir;
+  const std::string file = dir.path() + "/doc.qdv";
+  std::string original;
+  for (int n = 1; n <= 30; ++n) original += NumberedLine(n, n == 1 ? Slot{20, 2, 4} : Slot{});
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << original;
+  }
+  PtyProgram p(ProgramOptions(QUENDAL_BIN, dir.path()));
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
+  ASSERT_TRUE(OpenLinkFile(p, "doc.qdv"));
+  p.Send("e");
+  ASSERT_TRUE(p.WaitForText(" ==EDITOR IS ON== ", 5000, 2)) << p.ScreenText();
+  p.Send(xterm::Alt('n'));
+  ASSERT_TRUE(p.WaitForText("line 1", 5000, 4)) << p.ScreenText();
+  EXPECT_EQ(ReadAll(file), original) << "nothing written before the end";
+
+  p.Kill(GetParam());
+  EXPECT_EQ(p.WaitExit(), 0);
+  if (GetParam() != SIGHUP) {
+    EXPECT_TRUE(p.TerminalRestored());
+  }
+  const std::string got = ReadAll(file);
+  ASSERT_EQ(got.size(), original.size() + 100);
+  // The new line: kind 1, no text, three empty slots (its text bytes mean
+  // nothing).
+  EXPECT_EQ(got.substr(0, 2), std::string("\1\0", 2));
+  EXPECT_EQ(got.substr(82, 18), std::string(18, '\0'));
+  EXPECT_EQ(got.substr(100, 100), NumberedLine(1, {21, 2, 4}));
+  EXPECT_EQ(got.substr(200), original.substr(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EditorSignalE2eTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return info.param == SIGTERM ? "Term" : "Hangup"; });
 
 }  // namespace
