@@ -9,6 +9,7 @@
 #include "maker/line_ops.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "document/page_display.h"
@@ -36,7 +37,10 @@ void ForgetHistory() { History().count = 0; }
 void ShiftTargets(LineRecord& r, int32_t from, int32_t by) {
   for (int k = 1; k <= 3; ++k) {
     const int32_t t = r.Slot(k).Target();
-    if (t > 0 && t >= from) r.Slot(k).SetTarget(t + by);
+    // A target already at the largest number leads past any document and
+    // stays there rather than wrap round.
+    if (t > 0 && t >= from)
+      r.Slot(k).SetTarget(static_cast<int32_t>(std::clamp<int64_t>(int64_t(t) + by, 1, INT32_MAX)));
   }
 }
 
