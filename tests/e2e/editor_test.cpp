@@ -16,31 +16,11 @@
 
 namespace {
 
-struct Slot {
-  int32_t target = 0;
-  int start = 0, length = 0;
-};
+using Slot = RecordSlot;
 
-// A 100-byte record: kind 1, the length, the text bytes as given (the rest
-// zero), slot 1.
-std::string Record(const std::string& bytes, int length, Slot slot = {}) {
-  std::string r(100, '\0');
-  r[0] = 1;
-  r[1] = static_cast<char>(length);
-  std::memcpy(&r[2], bytes.data(), bytes.size());
-  const uint32_t t = static_cast<uint32_t>(slot.target);
-  for (int i = 0; i < 4; ++i) r[82 + i] = static_cast<char>((t >> (8 * i)) & 0xFF);
-  r[86] = static_cast<char>(slot.start);
-  r[87] = static_cast<char>(slot.length);
-  return r;
+std::string NumberedLine(int n, std::vector<Slot> slots = {}) {
+  return Record("line " + std::to_string(n), std::move(slots));
 }
-
-// A converted line: the lead cell 0, then the text.
-std::string Converted(const std::string& text, Slot slot = {}) {
-  return Record(std::string(1, '\0') + text, static_cast<int>(text.size()) + 1, slot);
-}
-
-std::string NumberedLine(int n, Slot slot = {}) { return Converted("line " + std::to_string(n), slot); }
 
 TEST(EditorE2eTest, TypeInsertSplitDeleteWrapAndLeave) {
   Folder dir;
@@ -49,9 +29,9 @@ TEST(EditorE2eTest, TypeInsertSplitDeleteWrapAndLeave) {
   // (past the first window of 300) to line 350.
   std::vector<std::string> doc;
   for (int n = 1; n <= 400; ++n) doc.push_back(NumberedLine(n));
-  doc[0] = NumberedLine(1, {10, 2, 4});
-  doc[4] = NumberedLine(5, {28, 2, 4});
-  doc[379] = NumberedLine(380, {350, 2, 4});
+  doc[0] = NumberedLine(1, {{10, 2, 4}});
+  doc[4] = NumberedLine(5, {{28, 2, 4}});
+  doc[379] = NumberedLine(380, {{350, 2, 4}});
   {
     std::ofstream out(file, std::ios::binary);
     for (const std::string& r : doc) out << r;
@@ -103,15 +83,15 @@ TEST(EditorE2eTest, TypeInsertSplitDeleteWrapAndLeave) {
   // (line 10, line 28, and line 350 from outside the window) lead one line
   // further; the line after the split took its links one column left.
   std::vector<std::string> want;
-  want.push_back(NumberedLine(1, {11, 2, 4}));
-  want.push_back(Converted("NEW line 2"));
+  want.push_back(NumberedLine(1, {{11, 2, 4}}));
+  want.push_back(Record("NEW line 2"));
   want.push_back(NumberedLine(3));
-  want.push_back(Record("split ", 6));
-  want.push_back(Record("line 4" + std::string(73, ' ') + std::string(1, '\0'), 80));
-  std::string five = Record("line 55", 6, {29, 1, 4});
+  want.push_back(RawRecord("split ", 6));
+  want.push_back(RawRecord("line 4" + std::string(73, ' ') + std::string(1, '\0'), 80));
+  std::string five = RawRecord("line 55", 6, {{29, 1, 4}});
   want.push_back(five);
   for (int n = 6; n <= 400; ++n)
-    want.push_back(n == 380 ? NumberedLine(380, {351, 2, 4}) : NumberedLine(n));
+    want.push_back(n == 380 ? NumberedLine(380, {{351, 2, 4}}) : NumberedLine(n));
   std::string expected;
   for (const std::string& r : want) expected += r;
   const std::string got = ReadAll(file);
@@ -135,7 +115,7 @@ TEST_P(EditorSignalE2eTest, DirtyWindowIsWrittenBackBeforeTheEnd) {
   Folder dir;
   const std::string file = dir.path() + "/doc.qdv";
   std::string original;
-  for (int n = 1; n <= 30; ++n) original += NumberedLine(n, n == 1 ? Slot{20, 2, 4} : Slot{});
+  for (int n = 1; n <= 30; ++n) original += NumberedLine(n, n == 1 ? std::vector<Slot>{{20, 2, 4}} : std::vector<Slot>{});
   {
     std::ofstream out(file, std::ios::binary);
     out << original;
@@ -161,7 +141,7 @@ TEST_P(EditorSignalE2eTest, DirtyWindowIsWrittenBackBeforeTheEnd) {
   // nothing).
   EXPECT_EQ(got.substr(0, 2), std::string("\1\0", 2));
   EXPECT_EQ(got.substr(82, 18), std::string(18, '\0'));
-  EXPECT_EQ(got.substr(100, 100), NumberedLine(1, {21, 2, 4}));
+  EXPECT_EQ(got.substr(100, 100), NumberedLine(1, {{21, 2, 4}}));
   EXPECT_EQ(got.substr(200), original.substr(100));
 }
 

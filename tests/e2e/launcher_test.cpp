@@ -16,26 +16,7 @@
 
 namespace {
 
-struct Slot {
-  int32_t target = 0;
-  int start = 0, length = 0;
-};
 constexpr int32_t kProgram = -1;
-
-// A 100-byte record: kind 1, length, lead cell 0 and the text, three slots.
-std::string Record(const std::string& text, std::vector<Slot> slots = {}) {
-  std::string r(100, '\0');
-  r[0] = 1;
-  r[1] = static_cast<char>(text.size() + 1);
-  std::memcpy(&r[3], text.data(), text.size());
-  for (std::size_t s = 0; s < slots.size(); ++s) {
-    const uint32_t t = static_cast<uint32_t>(slots[s].target);
-    for (int i = 0; i < 4; ++i) r[82 + 6 * s + i] = static_cast<char>((t >> (8 * i)) & 0xFF);
-    r[86 + 6 * s] = static_cast<char>(slots[s].start);
-    r[87 + 6 * s] = static_cast<char>(slots[s].length);
-  }
-  return r;
-}
 
 bool SelectedColours(const PtyProgram& p, int row, int from, int to) {
   for (int c = from; c <= to; ++c) {

@@ -19,25 +19,6 @@
 
 namespace {
 
-// A 100-byte record as the maker writes it: kind 1, the length, the lead
-// cell 0 and the text, then three 6-byte slots (target little-endian,
-// start column, length).
-struct Slot {
-  int32_t target = 0;
-  int start = 0, length = 0;
-};
-std::string Record(const std::string& text, Slot slot1 = {}) {
-  std::string r(100, '\0');
-  r[0] = 1;
-  r[1] = static_cast<char>(text.size() + 1);
-  std::memcpy(&r[3], text.data(), text.size());
-  const uint32_t t = static_cast<uint32_t>(slot1.target);
-  for (int i = 0; i < 4; ++i) r[82 + i] = static_cast<char>((t >> (8 * i)) & 0xFF);
-  r[86] = static_cast<char>(slot1.start);
-  r[87] = static_cast<char>(slot1.length);
-  return r;
-}
-
 bool SelectedColours(const PtyProgram& p, int row, int from, int to) {
   for (int c = from; c <= to; ++c) {
     const PtyProgram::Cell cell = p.CellAt(row, c);
@@ -87,7 +68,7 @@ TEST(LinkScreenE2eTest, MakeFollowGoBackAndDeleteALink) {
   ASSERT_TRUE(p.WaitUntil([&] { return SelectedColours(p, 5, 5, 8); })) << p.ScreenText();
   EXPECT_EQ(p.RowText(2).find("Link Pending"), std::string::npos);
   std::string expected = original;
-  expected.replace(200, 100, Record("line 3", {23, 5, 4}));
+  expected.replace(200, 100, Record("line 3", {{23, 5, 4}}));
   EXPECT_EQ(ReadAll(file), expected);
 
   // Enter follows it; following changes nothing in the file.
@@ -107,7 +88,7 @@ TEST(LinkScreenE2eTest, MakeFollowGoBackAndDeleteALink) {
   p.Send("y");
   ASSERT_TRUE(p.WaitUntil([&] { return p.ScreenText().find("<Y>es") == std::string::npos; }));
   ASSERT_TRUE(p.WaitUntil([&] { return !SelectedColours(p, 5, 5, 8); })) << p.ScreenText();
-  expected.replace(200, 100, Record("line 3", {0, 5, 4}));
+  expected.replace(200, 100, Record("line 3", {{0, 5, 4}}));
   EXPECT_TRUE(p.WaitUntil([&] { return ReadAll(file) == expected; }));
 
   // F8 leaves for the file menu; Quit ends the program.

@@ -19,19 +19,6 @@
 
 namespace {
 
-// A 100-byte record: kind 1, the length, the lead cell 0, the text, then
-// slot 1 (target little-endian, start column, length).
-std::string Record(const std::string& text, int32_t target = 0, int start = 0, int length = 0) {
-  std::string r(100, '\0');
-  r[0] = 1;
-  r[1] = static_cast<char>(text.size() + 1);
-  std::memcpy(&r[3], text.data(), text.size());
-  for (int i = 0; i < 4; ++i) r[82 + i] = static_cast<char>((target >> (8 * i)) & 0xFF);
-  r[86] = static_cast<char>(start);
-  r[87] = static_cast<char>(length);
-  return r;
-}
-
 class MouseE2eTest : public ::testing::Test {
  protected:
   // Opens a document of 100 lines whose line 3 (columns 5-8) links to
@@ -43,8 +30,8 @@ class MouseE2eTest : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing);
     std::ofstream out(dir.path() + "/doc.qdv", std::ios::binary);
     for (int n = 1; n <= 100; ++n) {
-      if (n == 3) out << Record("line 3", 23, 5, 4);
-      else if (n == 25) out << Record("line 25", 45, 5, 4);
+      if (n == 3) out << Record("line 3", {{23, 5, 4}});
+      else if (n == 25) out << Record("line 25", {{45, 5, 4}});
       else out << Record("line " + std::to_string(n));
     }
     out.close();

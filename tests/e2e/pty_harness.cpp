@@ -374,3 +374,17 @@ std::string ReadAll(const std::string& path) {
     return ::testing::AssertionFailure() << "no link screen for " << name << ":\n" << p.ScreenText();
   return ::testing::AssertionSuccess();
 }
+
+std::string RawRecord(const std::string& bytes, int length, std::vector<RecordSlot> slots) {
+  std::string r(100, '\0');
+  r[0] = 1;
+  r[1] = static_cast<char>(length);
+  bytes.copy(&r[2], std::min<size_t>(bytes.size(), 80));
+  for (size_t s = 0; s < slots.size() && s < 3; ++s) {
+    const uint32_t t = static_cast<uint32_t>(slots[s].target);
+    for (int i = 0; i < 4; ++i) r[82 + 6 * s + i] = static_cast<char>((t >> (8 * i)) & 0xFF);
+    r[86 + 6 * s] = static_cast<char>(slots[s].start);
+    r[87 + 6 * s] = static_cast<char>(slots[s].length);
+  }
+  return r;
+}

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -191,6 +192,19 @@ class PtyProgram {
   bool exited_ = false;
   int status_ = -1;
 };
+
+// Link-file records for the documents the tests open.
+struct RecordSlot {
+  int32_t target = 0;  // 0 empty, -1 a program link, n record n
+  int start = 0, length = 0;
+};
+// 100 bytes: kind 1, the length byte, the text bytes exactly as given (the
+// rest zero), then up to three slots.
+std::string RawRecord(const std::string& bytes, int length, std::vector<RecordSlot> slots = {});
+// A converted line: the lead cell 0, then the text.
+inline std::string Record(const std::string& text, std::vector<RecordSlot> slots = {}) {
+  return RawRecord(std::string(1, '\0') + text, static_cast<int>(text.size()) + 1, std::move(slots));
+}
 
 // From the maker's file menu: the Link File command with name, until the
 // link screen's key row stands on row 25. Explains itself in a failure.

@@ -180,14 +180,6 @@ class PrivateSpooler {
   pid_t pid_ = -1;
 };
 
-// A converted line (the lead cell 0, then the text) or a page-break line.
-std::string Record(const std::string& text) {
-  std::string r(100, '\0');
-  r[0] = 1;
-  r[1] = static_cast<char>(text.size() + 1);
-  std::memcpy(&r[3], text.data(), text.size());
-  return r;
-}
 std::string PageBreakRecord() {
   std::string r(100, '\0');
   r[0] = 1;
