@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,14 @@ const std::string& FuzzFolder() {
                                                        : "/tmp/quendal-fuzz-XXXXXX";
     std::string f = mkdtemp(tmpl.data());
     if (chdir(f.c_str()) != 0) __builtin_abort();
+    // Gone when the run ends, so that runs do not pile up in memory; a
+    // crash leaves it for a look at what the input had written.
+    static char made[4096];
+    f.copy(made, sizeof made - 1);
+    std::atexit([] {
+      std::error_code ec;
+      if (chdir("/") == 0) std::filesystem::remove_all(made, ec);
+    });
     return f;
   }();
   std::error_code ec;
