@@ -198,6 +198,7 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
   cacheCount = count;
   page.loadedFirst = cacheFirst;
   page.loadedCount = cacheCount;
+  page.windowLinesMoved = false;
   page.loadedName = fileName;
   page.loadedInto = into;
   page.loadedAtWrite = FileChanges();

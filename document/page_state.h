@@ -32,6 +32,12 @@ struct PageState {
   uint64_t loadedInto = 0;  // heap serial of the PageCache block read into
   uint64_t loadedAtWrite = 0;  // FileChanges() at that load
   int32_t recordCount = 0;
+  // Where each line of the window as loaded stands now, after the editor's
+  // insertions and deletions; valid while windowLinesMoved is set (the
+  // first line operation since the load sets it). Records outside the
+  // window that lead into it follow their text by it at the write-back.
+  int32_t windowLines[kWindowStep] = {};
+  bool windowLinesMoved = false;
   bool cacheDirty = false;
   bool editorOn = false;
   uint8_t linesOnPage = 0;

@@ -197,12 +197,31 @@ void RenumberTargets(LineRecord* records, int64_t count, int32_t cacheCount) {
   // where the records that move begin in the old file.
   const int64_t windowEnd = int64_t(page.loadedFirst) + page.loadedCount;
   const int32_t last = LastRecord(cacheCount);
+  const int64_t tracked = std::min<int32_t>(page.loadedCount, kWindowStep);
   for (int64_t i = 0; i < count; ++i)
     for (LinkSlot& s : records[i].slots) {
       const int32_t t = s.Target();
-      if (t < windowEnd) continue;  // before or into the window, 0 and -1
-      s.SetTarget(std::min<int64_t>(int64_t(t) + d, last));
+      if (t < page.loadedFirst || t < 1) continue;  // before the window, 0 and -1
+      int64_t now = t;
+      if (t >= windowEnd)
+        now = int64_t(t) + d;
+      else if (page.windowLinesMoved && t - page.loadedFirst < tracked)
+        now = page.windowLines[t - page.loadedFirst];
+      else
+        continue;
+      s.SetTarget(static_cast<int32_t>(std::clamp<int64_t>(now, 1, last)));
     }
+}
+
+void ShiftWindowLines(int32_t from, int32_t by) {
+  PageState& page = Page();
+  const int32_t tracked = std::min<int32_t>(page.loadedCount, kWindowStep);
+  if (!page.windowLinesMoved) {
+    for (int32_t i = 0; i < tracked; ++i) page.windowLines[i] = page.loadedFirst + i;
+    page.windowLinesMoved = true;
+  }
+  for (int32_t i = 0; i < tracked; ++i)
+    if (page.windowLines[i] >= from) page.windowLines[i] += by;
 }
 
 bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
@@ -229,9 +248,12 @@ bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& ca
   // The window holds no more records than the copy buffer.
   static_assert(kCacheCapacity <= kCopyRecords);
   const int32_t end = LastRecord(cacheCount);
-  const bool ok = cacheCount == page.loadedCount ? WriteInPlace(link, cacheCount)
-                                                 : Rebuild(link, fileName, cacheCount);
+  // Lines that moved inside a window of unchanged length (one inserted,
+  // one deleted) move the targets of records outside it too.
+  const bool inPlace = cacheCount == page.loadedCount && !page.windowLinesMoved;
+  const bool ok = inPlace ? WriteInPlace(link, cacheCount) : Rebuild(link, fileName, cacheCount);
   if (!ok) return false;
+  page.windowLinesMoved = false;
   // The window as the file now holds it (recordCount has moved on).
   ClampWindowTargets(page.PageCache, cacheCount, end);
   page.cacheDirty = false;

@@ -19,9 +19,15 @@ bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& ca
                     int32_t& cacheCount);
 
 // Shifts, in a block of records copied from outside the window, the targets
-// that point past the window by d = cacheCount - loadedCount, and brings a
-// target past the document's end back to its last record.
+// that point past the window by d = cacheCount - loadedCount, moves those
+// that lead into it to where their line now stands (ShiftWindowLines), and
+// brings a target past the document's end back to its last record.
 void RenumberTargets(LineRecord* records, int64_t count, int32_t cacheCount);
+
+// The editor moved the lines of the window from line `from` on by `by`
+// (+1 an insertion, -1 a deletion), as it did the window's own targets:
+// targets from outside the window follow at the write-back.
+void ShiftWindowLines(int32_t from, int32_t by);
 
 // The window that a dirty editor leaves when the program ends (SIGTERM,
 // SIGHUP, a fatal error): given once, with the maker's own state, it is

@@ -71,6 +71,7 @@ void Enter(EditSession& s) {
   PageState& page = Page();
   page.cacheDirty = false;
   page.loadedCount = s.cacheCount;
+  page.windowLinesMoved = false;
   page.editorOn = true;
   SetTextCursorVisible(true);
   DrawMouseCursor();

@@ -3,9 +3,10 @@
 // The window (PageCache) is the document while the editor works: lines are
 // inserted into it and removed from it, and the targets of its own records
 // are kept pointing at the same text. Records outside the window keep
-// theirs until the write-back shifts them. Every operation works only on a
-// line that lies inside the window; the page fill keeps the shown lines
-// there, so a line outside it is left alone rather than guessed at.
+// theirs until the write-back moves them the same way. Every operation
+// works only on a line that lies inside the window; the page fill keeps
+// the shown lines there, so a line outside it is left alone rather than
+// guessed at.
 #include "maker/line_ops.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "document/page_display.h"
 #include "document/page_state.h"
+#include "document/write_back.h"
 #include "maker/follow.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -47,6 +49,7 @@ void ShiftTargets(LineRecord& r, int32_t from, int32_t by) {
 // Every window target that leads past line n now leads one line less far.
 void RenumberForDelete(EditSession& s, int32_t n) {
   for (int32_t i = 0; i < s.cacheCount; ++i) ShiftTargets(Page().PageCache[i], n + 1, -1);
+  ShiftWindowLines(n + 1, -1);
 }
 
 void InsertIntoWindow(EditSession& s, int32_t at, const LineRecord& r) {
@@ -157,6 +160,7 @@ void RenumberForInsert(EditSession& s, int32_t line) {
   PageState& page = Page();
   for (int32_t i = 0; i < s.cacheCount; ++i) ShiftTargets(page.PageCache[i], line, +1);
   ShiftTargets(page.ScreenPage[s.row - 3], line, +1);
+  ShiftWindowLines(line, +1);
 }
 
 void SplitSlots(LineRecord& line, int keptLength, LinkSlot (&moved)[3]) {

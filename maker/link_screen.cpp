@@ -360,6 +360,7 @@ void OpenOnLinkScreen(MakerState& state, PageFlags& flags, const LinkScreenFrame
   page.linesOnPage = 0;
   page.loadedFirst = 0;
   page.loadedCount = 0;
+  page.windowLinesMoved = false;
   page.selected = SelectedLink{};
   flags = PageFlags{};
   GotoXY(1, 3);

@@ -317,6 +317,50 @@ TEST_F(EditModeTest, AnInsertionThatFillsTheWindowWritesItBackBeforeThePageIsSho
   ExpectFile(want);
 }
 
+// Line 1 lies before the window of the page at line 331 and leads into it;
+// its links must follow their text through the lines inserted and deleted
+// there, whether the window keeps its length (written in place) or not.
+TEST_F(EditModeTest, LinksFromOutsideTheWindowFollowTheirText) {
+  const struct {
+    const char* what;
+    std::function<void()> keys;
+    int32_t want[3];
+  } cases[] = {
+      {"a line inserted above line 340",
+       [this] {
+         Ext(scan::Down, 9);
+         Ext(scan::AltN);
+       },
+       {341, 351, 361}},
+      {"and then old line 354 deleted",
+       [this] {
+         Ext(scan::Down, 9);
+         Ext(scan::AltN);
+         Ext(scan::Down, 15);
+         Ext(scan::AltY);
+       },
+       {341, 351, 360}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<LineRecord> doc = testdoc::Numbered(400);
+    SetLink(doc[0], 1, 340, 2, 1);
+    SetLink(doc[0], 2, 350, 4, 1);
+    SetLink(doc[0], 3, 360, 6, 1);
+    Edit(doc);
+    Ext(scan::PgDn, 15);
+    Check([this] {
+      EXPECT_EQ(state.topRecord, 331);
+      EXPECT_GT(state.cacheFirst, 1);
+    });
+    c.keys();
+    Run();
+    const std::vector<LineRecord> got = File();
+    ASSERT_GE(got.size(), 1u);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(got[0].Slot(k).Target(), c.want[k - 1]) << "slot " << k;
+  }
+}
+
 TEST_F(EditModeTest, Movement) {
   const struct {
     const char* what;
