@@ -58,6 +58,9 @@ void Enter(EditSession& s) {
   Window(1, 1, 80, 25);
   TextColor(15);
   TextBackground(Colours().BackgroundColour);
+  // The link screen's key row is longer: blanked first, so that none of
+  // it stays behind the editor's.
+  PutChars(25, 1, std::string(kScreenCols, ' '));
   PutChars(25, 1, kEditorKeyRow);
   PaintRow(25, EditorStatusAttribute);
   GotoXY(1, 2);

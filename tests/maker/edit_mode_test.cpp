@@ -457,7 +457,8 @@ TEST_F(EditModeTest, EditorRows) {
     EXPECT_EQ(GetCellAttribute(2, 3) & 0x0F, 14);
     EXPECT_EQ(RowText(1, 68, 79), "F2=Exit Edit");
     EXPECT_EQ(Trim(RowText(1, 39, 54)), "");
-    EXPECT_EQ(RowText(25, 1, 77),
+    // Nothing of the link screen's longer key row is left at its end.
+    EXPECT_EQ(Trim(RowText(25)),
               "Enter   AltY=deleteline.   AltN=insertline.  AltC=clearline.  AltD=deletewrap");
     for (uint8_t a : RowAttrs(25)) EXPECT_EQ(a, EditorStatusAttribute);
     EXPECT_TRUE(Page().editorOn);
