@@ -239,6 +239,14 @@ uint8_t EditingPass(EditSession& s) {
     Page().cacheDirty = true;
   }
 
+  // LineInput pads a line with blanks up to a cursor that stands past its
+  // end. A line that only gained such blanks is the line it was: passing
+  // it must not change the file (a page-break line, shown empty, would
+  // lose its form feed).
+  const std::string_view before = unchanged.Text();
+  if (working.size() > before.size() && working.starts_with(before) &&
+      working.find_first_not_of(' ', before.size()) == std::string::npos)
+    working = before;
   std::memcpy(entry.text, working.data(), working.size());
   entry.length = static_cast<uint8_t>(working.size());
   if (noLine) return code == lineexit::F2 ? code : lineexit::Accept;

@@ -424,6 +424,27 @@ TEST_F(EditModeTest, UpOnAShortLastPageShowsOneLineMore) {
   ExpectFile(want);
 }
 
+// The cursor passes lines that end before its column: they stay as they
+// are in the file (a page-break line above all, which shows empty).
+TEST_F(EditModeTest, PassingShortLinesLeavesThemAsTheyAre) {
+  const std::vector<LineRecord> doc = {Line("a line long enough"), testdoc::PageBreak(), Line("ab"),
+                                       Line("another long line")};
+  const struct {
+    const char* what;
+    std::function<void()> keys;
+  } cases[] = {
+      {"Down and Up", [this] { Ext(scan::Right, 12), Ext(scan::Down, 3), Ext(scan::Up, 3); }},
+      {"Tab past the end, then Down", [this] { Ext(scan::Down, 2), input.Key(key::Tab), Ext(scan::Down); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit(doc);
+    c.keys();
+    Run();
+    ExpectFile(doc);
+  }
+}
+
 TEST_F(EditModeTest, ChangedTextIsWrittenInPlaceAndLeavingWritesNothingMore) {
   Edit(testdoc::Numbered(10));
   input.Keys("X").Ext(scan::Down);
