@@ -243,7 +243,10 @@ void DeleteAndWrap(EditSession& s) {
   else if (!ReadRecordAt(s.fileName, nextInFile, next))
     return;
 
-  if (next.Length() == 0 || BlankOnly(next)) {
+  // A page-break line shows empty and goes as an empty line does; taking
+  // a character from it would leave a line that breaks nothing and shows
+  // its form feed.
+  if (next.Length() == 0 || BlankOnly(next) || next.IsPageBreak()) {
     if (!MoveDownOneLine(s)) return;
     const int32_t gone = WindowIndex(s, s.Line());
     if (gone < 0) return;
@@ -264,6 +267,10 @@ void DeleteAndWrap(EditSession& s) {
   ForgetHistory();
   page.cacheDirty = true;
   LineRecord& current = page.PageCache[at];
+  // On a page-break line, which shows empty, the character pulled up would
+  // vanish behind the form feed: the line is taken as the empty line it
+  // shows.
+  if (current.IsPageBreak()) current.length = 0;
   for (int p = current.Length() + 1; p <= kLineWidth; ++p) current.text[p - 1] = ' ';
   current.length = kLineWidth;
   current.text[kLineWidth - 1] = first;

@@ -241,13 +241,18 @@ TEST_F(EditModeTest, AltDPullsTheNextLinesFirstCharacterUp) {
   ExpectFile(want);
 }
 
+// A page-break line shows empty, and goes as an empty line does.
 TEST_F(EditModeTest, AltDDeletesAnEmptyOrBlankNextLine) {
-  for (const char* text : {"", "     "}) {
-    SCOPED_TRACE(std::string("next line \"") + text + "\"");
+  const struct {
+    const char* what;
+    LineRecord next;
+  } cases[] = {{"empty", Raw("")}, {"blanks", Raw("     ")}, {"page break", testdoc::PageBreak()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     ResetPlatformForTest(input);
     Page() = PageState{};
     state = MakerState{};
-    std::vector<LineRecord> doc = {Raw("abc"), Raw(text), Line("after")};
+    std::vector<LineRecord> doc = {Raw("abc"), c.next, Line("after")};
     SetLink(doc[0], 1, 3, 1, 2);  // leads past the deleted line
     Edit(doc);
     input.Ext(scan::Right).Ext(scan::AltD);
@@ -258,6 +263,18 @@ TEST_F(EditModeTest, AltDDeletesAnEmptyOrBlankNextLine) {
     first.text[2] = 'c';
     ExpectFile({first, Line("after")});
   }
+}
+
+// On a page-break line, which shows empty, the character pulled up stays
+// in sight: the line is taken as empty and no longer breaks the page.
+TEST_F(EditModeTest, AltDOnAPageBreakLineTakesItAsEmpty) {
+  Edit({Raw("one"), testdoc::PageBreak(), Raw("xyz")});
+  input.Ext(scan::Down).Ext(scan::AltD);
+  Check([] { EXPECT_EQ(GetCellChar(4, 80), 'x'); });
+  Run();
+  LineRecord rest = Raw("yz");
+  rest.text[2] = 'z';  // bytes past a length stay as they were
+  ExpectFile({Raw("one"), Raw(std::string(79, ' ') + "x"), rest});
 }
 
 TEST_F(EditModeTest, AltDOnTheLastLineOnlyDeletesTheCharacter) {
