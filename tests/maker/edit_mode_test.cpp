@@ -357,6 +357,15 @@ TEST_F(EditModeTest, LinksFromOutsideTheWindowFollowTheirText) {
          Ext(scan::AltY);
        },
        {341, 351, 360}},
+      // Links to the split line go to the new line below, as those held in
+      // the window do.
+      {"line 340 split with Enter",
+       [this] {
+         Ext(scan::Down, 9);
+         Ext(scan::Right, 3);
+         input.Key(key::Enter);
+       },
+       {341, 351, 361}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
