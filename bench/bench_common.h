@@ -1,6 +1,7 @@
 // What the benchmarks that drive the maker share.
 #pragma once
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -105,4 +106,12 @@ inline int WatchFlush(FileCall call, int64_t) {
     gInFlush = true;
   }
   return 0;
+}
+
+// A fresh folder under /tmp for a benchmark's files, made current; empty
+// when it cannot be made.
+inline std::string EnterBenchFolder() {
+  char tmpl[] = "/tmp/quendal-bench-XXXXXX";
+  if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return {};
+  return tmpl;
 }

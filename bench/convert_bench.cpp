@@ -127,9 +127,8 @@ void Run(const char* what, const std::string& input, int rounds) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  char tmpl[] = "/tmp/quendal-bench-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  if (chdir(dir.c_str()) != 0) return 1;
+  const std::string dir = EnterBenchFolder();
+  if (dir.empty()) return 1;
   SetFileCallHook(WatchFlush);
 
   MakeText("small.txt", 4 << 20, true);

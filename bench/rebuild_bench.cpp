@@ -74,14 +74,12 @@ Times Rebuild(const std::string& name) {
   return r;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  char tmpl[] = "/tmp/quendal-bench-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  if (chdir(dir.c_str()) != 0) return 1;
+  const std::string dir = EnterBenchFolder();
+  if (dir.empty()) return 1;
   SetFileCallHook(WatchFlush);
 
   MakeNumberedDocument("master.qdv", kRecords);

@@ -24,12 +24,9 @@ const uint8_t kLineKeys[] = {scan::AltN, scan::AltY, scan::AltD, scan::AltC};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzFolder();
-  // The first bytes choose up to 60 keys; the rest is the file.
-  const size_t keyCount = size > 0 ? data[0] % 61 : 0;
-  const size_t used = size > keyCount + 1 ? keyCount + 1 : size;
-  std::string file(reinterpret_cast<const char*>(data + used), size - used);
-  for (size_t off = 0; off < file.size(); off += 100) file[off] = 1;
-  WriteFile("doc.qdv", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  // Up to 60 keys, then the file.
+  std::string file;
+  const size_t used = WriteLinkFileInput(data, size, 60, file);
 
   HeadlessInput input;
   ResetForFuzz(input);

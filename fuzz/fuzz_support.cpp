@@ -47,3 +47,12 @@ std::string ReadFile(const std::string& name) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+size_t WriteLinkFileInput(const uint8_t* data, size_t size, size_t maxKeys, std::string& file) {
+  const size_t keyCount = size > 0 ? data[0] % (maxKeys + 1) : 0;
+  const size_t used = size > keyCount + 1 ? keyCount + 1 : size;
+  file.assign(reinterpret_cast<const char*>(data + used), size - used);
+  for (size_t off = 0; off < file.size(); off += 100) file[off] = 1;
+  WriteFile("doc.qdv", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  return used;
+}

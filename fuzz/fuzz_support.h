@@ -20,6 +20,14 @@ const std::string& FuzzFolder();
 void WriteFile(const std::string& name, const uint8_t* data, size_t size);
 std::string ReadFile(const std::string& name);
 
+// Splits an input of the link-file targets: its first byte chooses how many
+// of the bytes after it are keys (at most maxKeys); the rest is written as
+// doc.qdv in the scratch folder, every record given kind 1 so that the file
+// menu takes it as a link file (lengths, targets and columns stay as random
+// as they came). Returns how many bytes the count and the keys took; file
+// gets what was written.
+size_t WriteLinkFileInput(const uint8_t* data, size_t size, size_t maxKeys, std::string& file);
+
 // Traps the conditions a fuzz target checks: prints and aborts.
 #define FUZZ_CHECK(cond)                                                     \
   do {                                                                      \

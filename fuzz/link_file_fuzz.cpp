@@ -27,14 +27,9 @@ constexpr size_t kSlotOffset = 82;  // the three link slots end each record
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzFolder();
-  // The first bytes choose up to 40 keys; the rest is the file.
-  const size_t keyCount = size > 0 ? data[0] % 41 : 0;
-  const size_t used = size > keyCount + 1 ? keyCount + 1 : size;
-  // Kind bytes of 1, so that the file menu takes the file as a link file;
-  // everything else (lengths, targets, columns) stays as random as it came.
-  std::string file(reinterpret_cast<const char*>(data + used), size - used);
-  for (size_t off = 0; off < file.size(); off += 100) file[off] = 1;
-  WriteFile("doc.qdv", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  // Up to 40 keys, then the file.
+  std::string file;
+  const size_t used = WriteLinkFileInput(data, size, 40, file);
   const std::string before = ReadFile("doc.qdv");
 
   HeadlessInput input;
