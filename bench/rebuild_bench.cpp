@@ -8,8 +8,9 @@
 // document, has to drop a file of that size. Prints min and median of each
 // and the ratios. The rebuild makes the new file durable before it
 // renames it into place (it flushes it to the disk), which cp does not:
-// the time of that flush is shown apart, and the ratio is given both with
-// and without it. The files live in a fresh folder under /tmp and are
+// the time of that flush is shown apart, the ratio is given both with and
+// without it, and against cp followed by a sync of the copy, the peer that
+// does the same work. The files live in a fresh folder under /tmp and are
 // deleted afterwards.
 #include <unistd.h>
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   SetFileCallHook(WatchFlush);
 
   MakeNumberedDocument("master.qdv", kRecords);
-  std::vector<double> rebuild, noFlush, cp, cpOver;
+  std::vector<double> rebuild, noFlush, cp, cpOver, cpDurable;
   for (int i = 0; i < rounds; ++i) {
     std::filesystem::copy_file("master.qdv", "doc.qdv",
                                std::filesystem::copy_options::overwrite_existing);
@@ -96,6 +97,11 @@ int main(int argc, char** argv) {
     cp.push_back(TimeCommand("cp doc.qdv copy.qdv"));
     ::sync();
     cpOver.push_back(TimeCommand("cp doc.qdv copy.qdv"));
+    // The like-for-like peer: a copy made durable as the rebuild makes its
+    // new file (sync with a file name flushes that file).
+    std::filesystem::remove("durable.qdv");
+    ::sync();
+    cpDurable.push_back(TimeCommand("cp doc.qdv durable.qdv && sync durable.qdv"));
   }
   std::printf("rebuild after one inserted line: %d records, %lld MB, %d rounds\n", kRecords,
               static_cast<long long>(std::filesystem::file_size("doc.qdv") >> 20), rounds);
@@ -103,12 +109,15 @@ int main(int argc, char** argv) {
   std::printf("  rebuild, no flush  min %.3f s  median %.3f s\n", Min(noFlush), Median(noFlush));
   std::printf("  cp                 min %.3f s  median %.3f s\n", Min(cp), Median(cp));
   std::printf("  cp over a copy     min %.3f s  median %.3f s\n", Min(cpOver), Median(cpOver));
+  std::printf("  cp, then sync      min %.3f s  median %.3f s\n", Min(cpDurable), Median(cpDurable));
   std::printf("  rebuild / cp       min %.2f  median %.2f   (without the flush: %.2f, %.2f)\n",
               Min(rebuild) / Min(cp), Median(rebuild) / Median(cp), Min(noFlush) / Min(cp),
               Median(noFlush) / Median(cp));
   std::printf("  rebuild / cp over  min %.2f  median %.2f   (without the flush: %.2f, %.2f)\n",
               Min(rebuild) / Min(cpOver), Median(rebuild) / Median(cpOver),
               Min(noFlush) / Min(cpOver), Median(noFlush) / Median(cpOver));
+  std::printf("  rebuild / cp+sync  min %.2f  median %.2f\n", Min(rebuild) / Min(cpDurable),
+              Median(rebuild) / Median(cpDurable));
 
   if (chdir("/") != 0) return 1;
   std::filesystem::remove_all(dir);

@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int32_t kCopyRecords = 600;  // one block of the copy buffer
+constexpr int64_t kBlocksPerFlushStart = 16;  // about 1 MB
 constexpr const char* kNotice = "  Please Wait  ";
 constexpr const char* kCannotOpen = "Could not acces file";
 constexpr const char* kCannotAccess = "Could not access file";
@@ -125,6 +126,7 @@ bool WriteInPlace(DosFile& link, int32_t cacheCount) {
 bool CopyRecords(DosFile& link, DosFile& out, LineRecord* buffer, int64_t count,
                  int32_t cacheCount) {
   const bool toEnd = count < 0;
+  int64_t blocks = 0;
   while (toEnd || count > 0) {
     const int64_t want = toEnd ? kCopyRecords : std::min<int64_t>(kCopyRecords, count);
     int64_t done = 0;
@@ -132,6 +134,8 @@ bool CopyRecords(DosFile& link, DosFile& out, LineRecord* buffer, int64_t count,
     if (done == 0) return toEnd;
     RenumberTargets(buffer, done, cacheCount);
     if (FileWrite(out, buffer, done) != 0) return false;
+    // The disk works while the copy goes on, rather than all at the flush.
+    if (++blocks % kBlocksPerFlushStart == 0) FileStartFlush(out);
     if (!toEnd) {
       if (done < want) return false;
       count -= done;

@@ -30,6 +30,7 @@ constexpr int kTextTestBytes = 5999;            // bytes walked by the text test
 constexpr int kLongestRun = 256;                // longest line the text test lets through
 constexpr int kLinkTestRecords = 10;            // kind bytes looked at by the link-file test
 constexpr int kOutputRecords = kTextBlockSize / kRecordSize;  // records per output write
+constexpr int64_t kBlocksPerFlushStart = 16;      // output blocks (about 1 MB) per early flush start
 
 // One UTF-8 sequence at a time, with what a byte did to it. Overlong forms,
 // surrogates and code points past U+10FFFF are not UTF-8.
@@ -154,11 +155,18 @@ struct Converter {
     int64_t records = 0;
   } mark;
   int64_t goBackTo = -1;  // set when the input must be taken again from there
+  int64_t blocksWritten = 0;
 
   void Flush() {
     if (outCount && !writeFailed) {
-      if (FileWrite(output, outBuffer, outCount) != 0) writeFailed = true;
-      else recordsWritten += outCount;
+      if (FileWrite(output, outBuffer, outCount) != 0) {
+        writeFailed = true;
+      } else {
+        recordsWritten += outCount;
+        // The disk works while the conversion goes on, rather than all at
+        // the flush that ends it.
+        if (++blocksWritten % kBlocksPerFlushStart == 0) FileStartFlush(output);
+      }
     }
     outCount = 0;
   }

@@ -395,6 +395,10 @@ int FileFlush(DosFile& f) {
   return 0;
 }
 
+void FileStartFlush(DosFile& f) {
+  if (f.fd >= 0) sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileClose(DosFile& f) {
   if (int e = Injected(FileCall::Close)) {
     // A failed close still gives the handle up, as close(2) does.

@@ -44,6 +44,10 @@ int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done);
 int FileWrite(DosFile& f, const void* buffer, int64_t count);
 int FileTruncate(DosFile& f);  // at the current position
 int FileFlush(DosFile& f);     // to the disk
+// Starts writing what has been written so far to the disk without waiting
+// for it, so that a FileFlush at the end has less left to wait for. A hint:
+// nothing is reported, and nothing is promised until FileFlush.
+void FileStartFlush(DosFile& f);
 int FileClose(DosFile& f);
 
 // The DOS error for a system error number, as the calls here report it.
