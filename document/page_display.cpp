@@ -210,6 +210,21 @@ void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
   FinishPage(topRecord);
 }
 
+void ScrollPageForward(int32_t topRecord, int32_t cacheFirst, int column) {
+  PageState& page = Page();
+  const int32_t last = topRecord + kPageLines - 1;
+  std::memmove(&page.ScreenPage[0], &page.ScreenPage[1], sizeof(LineRecord) * (kPageLines - 1));
+  LineRecord& entry = page.ScreenPage[kPageLines - 1];
+  entry = page.PageCache[last - cacheFirst];
+  if (entry.IsPageBreak()) entry.length = 0;
+  ScrollWindowUp(3, 2 + kPageLines, TextAttribute());
+  WriteLine(kPageLines, TextAttribute());
+  HighlightLinks(topRecord);
+  DrawMouseCursor();
+  SetTextCursorVisible(true);
+  GotoXY(column, 2 + kPageLines);
+}
+
 void ScrollPageBack(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
                     const std::string& fileName, bool& failed, bool& atEnd) {
   if (!FillPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd)) return;

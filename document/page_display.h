@@ -27,6 +27,12 @@ void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
 void ScrollPageBack(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
                     const std::string& fileName, bool& failed, bool& atEnd);
 
+// Down on the bottom page row, once topRecord has moved on by one and the
+// window holds the page's new last line: the shown rows move up one line,
+// the new last row is written, the links coloured again, and the cursor
+// put at column on row 24.
+void ScrollPageForward(int32_t topRecord, int32_t cacheFirst, int column);
+
 // Colours every link of the shown page and selects the first one in reading
 // order (none: the selection's page top becomes 0).
 void HighlightLinks(int32_t topRecord);

@@ -10,8 +10,6 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "maker/link_screen.h"
-#include "platform/exit_chain.h"
 #include "platform/scan_codes.h"
 
 namespace {
@@ -45,12 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   input.Ext(scan::F2).Ext(scan::F8);
-  MakerState state;
-  try {
-    RunLinkScreen(state);
-  } catch (const ScriptExhausted&) {
-  } catch (const HaltCalled&) {
-  }
+  RunLinkScreenOnInput();
   const std::string after = ReadFile("doc.qdv");
   if (file.size() >= 100 && file.size() % 100 == 0) {
     FUZZ_CHECK(after.size() % 100 == 0);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "maker/link_screen.h"
+#include "platform/exit_chain.h"
 #include "support/program_reset.h"
 
 void ResetForFuzz(HeadlessInput& input) { ResetProgramState(input); }
@@ -55,4 +57,14 @@ size_t WriteLinkFileInput(const uint8_t* data, size_t size, size_t maxKeys, std:
   for (size_t off = 0; off < file.size(); off += 100) file[off] = 1;
   WriteFile("doc.qdv", reinterpret_cast<const uint8_t*>(file.data()), file.size());
   return used;
+}
+
+MakerState RunLinkScreenOnInput() {
+  MakerState state;
+  try {
+    RunLinkScreen(state);
+  } catch (const ScriptExhausted&) {
+  } catch (const HaltCalled&) {
+  }
+  return state;
 }

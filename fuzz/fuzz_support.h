@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "maker/maker_state.h"
 #include "platform/headless.h"
 
 // Resets page, console, keyboard, mouse, shared state and heap; installs
@@ -27,6 +28,10 @@ std::string ReadFile(const std::string& name);
 // as they came). Returns how many bytes the count and the keys took; file
 // gets what was written.
 size_t WriteLinkFileInput(const uint8_t* data, size_t size, size_t maxKeys, std::string& file);
+
+// Runs the link screen until F8, the end of the keys or a Halt; returns
+// the state it left.
+MakerState RunLinkScreenOnInput();
 
 // Traps the conditions a fuzz target checks: prints and aborts.
 #define FUZZ_CHECK(cond)                                                     \

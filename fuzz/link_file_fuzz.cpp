@@ -11,8 +11,6 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "maker/link_screen.h"
-#include "platform/exit_chain.h"
 #include "platform/scan_codes.h"
 
 namespace {
@@ -52,12 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   input.Ext(scan::F8);
-  MakerState state;
-  try {
-    RunLinkScreen(state);
-  } catch (const ScriptExhausted&) {
-  } catch (const HaltCalled&) {
-  }
+  const MakerState state = RunLinkScreenOnInput();
   const std::string after = ReadFile("doc.qdv");
   if (!changing) FUZZ_CHECK(after == before);
   FUZZ_CHECK(after.size() == before.size());

@@ -97,16 +97,7 @@ void CursorDown(MakerState& state, PageFlags& flags) {
       return;
     }
   }
-  std::memmove(&page.ScreenPage[0], &page.ScreenPage[1], sizeof(LineRecord) * (kPageLines - 1));
-  LineRecord& entry = page.ScreenPage[kPageLines - 1];
-  entry = page.PageCache[last - state.cacheFirst];
-  if (entry.IsPageBreak()) entry.length = 0;
-  ScrollWindowUp(kFirstRow, kLastRow, TextAttribute());
-  for (int p = 1; p <= entry.Length(); ++p) SetCell(kLastRow, p, entry.At(p), TextAttribute());
-  HighlightLinks(state.topRecord);
-  DrawMouseCursor();
-  SetTextCursorVisible(true);
-  GotoXY(col, kLastRow);
+  ScrollPageForward(state.topRecord, state.cacheFirst, col);
 }
 
 void CursorUp(MakerState& state, PageFlags& flags) {

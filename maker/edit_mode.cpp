@@ -344,16 +344,7 @@ bool MoveDownOneLine(EditSession& s) {
       return false;
     }
   }
-  std::memmove(&page.ScreenPage[0], &page.ScreenPage[1], sizeof(LineRecord) * (kPageLines - 1));
-  LineRecord& entry = page.ScreenPage[kPageLines - 1];
-  entry = page.PageCache[last - s.cacheFirst];
-  if (entry.IsPageBreak()) entry.length = 0;
-  ScrollWindowUp(kFirstRow, kLastRow, TextAttribute());
-  for (int p = 1; p <= entry.Length(); ++p) SetCell(kLastRow, p, entry.At(p), TextAttribute());
-  HighlightLinks(s.topRecord);
-  DrawMouseCursor();
-  SetTextCursorVisible(true);
-  GotoXY(s.column, kLastRow);
+  ScrollPageForward(s.topRecord, s.cacheFirst, s.column);
   return true;
 }
 

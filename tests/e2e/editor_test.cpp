@@ -22,6 +22,17 @@ std::string NumberedLine(int n, std::vector<Slot> slots = {}) {
   return Record("line " + std::to_string(n), std::move(slots));
 }
 
+// From the maker's start: doc.qdv opened on the link screen, then E.
+::testing::AssertionResult EditDocument(PtyProgram& p) {
+  if (!p.Started()) return ::testing::AssertionFailure() << "the maker did not start";
+  if (!p.WaitForText("QUENDAL")) return ::testing::AssertionFailure() << p.ScreenText();
+  if (::testing::AssertionResult opened = OpenLinkFile(p, "doc.qdv"); !opened) return opened;
+  p.Send("e");
+  if (!p.WaitForText(" ==EDITOR IS ON== ", 5000, 2))
+    return ::testing::AssertionFailure() << "no editor:\n" << p.ScreenText();
+  return ::testing::AssertionSuccess();
+}
+
 TEST(EditorE2eTest, TypeInsertSplitDeleteWrapAndLeave) {
   Folder dir;
   const std::string file = dir.path() + "/doc.qdv";
@@ -38,12 +49,7 @@ TEST(EditorE2eTest, TypeInsertSplitDeleteWrapAndLeave) {
   }
 
   PtyProgram p(ProgramOptions(QUENDAL_BIN, dir.path()));
-  ASSERT_TRUE(p.Started());
-  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
-  ASSERT_TRUE(OpenLinkFile(p, "doc.qdv"));
-
-  p.Send("e");
-  ASSERT_TRUE(p.WaitForText(" ==EDITOR IS ON== ", 5000, 2)) << p.ScreenText();
+  ASSERT_TRUE(EditDocument(p));
   ASSERT_TRUE(p.WaitForText("F2=Exit Edit", 5000, 1)) << p.ScreenText();
 
   // Line 2: "NEW " typed after the lead cell.
@@ -115,17 +121,14 @@ TEST_P(EditorSignalE2eTest, DirtyWindowIsWrittenBackBeforeTheEnd) {
   Folder dir;
   const std::string file = dir.path() + "/doc.qdv";
   std::string original;
-  for (int n = 1; n <= 30; ++n) original += NumberedLine(n, n == 1 ? std::vector<Slot>{{20, 2, 4}} : std::vector<Slot>{});
+  for (int n = 1; n <= 30; ++n)
+    original += NumberedLine(n, n == 1 ? std::vector<Slot>{{20, 2, 4}} : std::vector<Slot>{});
   {
     std::ofstream out(file, std::ios::binary);
     out << original;
   }
   PtyProgram p(ProgramOptions(QUENDAL_BIN, dir.path()));
-  ASSERT_TRUE(p.Started());
-  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
-  ASSERT_TRUE(OpenLinkFile(p, "doc.qdv"));
-  p.Send("e");
-  ASSERT_TRUE(p.WaitForText(" ==EDITOR IS ON== ", 5000, 2)) << p.ScreenText();
+  ASSERT_TRUE(EditDocument(p));
   p.Send(xterm::Alt('n'));
   ASSERT_TRUE(p.WaitForText("line 1", 5000, 4)) << p.ScreenText();
   EXPECT_EQ(ReadAll(file), original) << "nothing written before the end";
