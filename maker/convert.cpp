@@ -5,13 +5,17 @@
 // menu around it belong to file_menu.cpp.
 //
 // The input is read in 60000-byte blocks, the file opened again for every
-// block and closed before the block is used; records are gathered into one
-// fixed output buffer and written a buffer at a time. Memory does not grow
-// with the input.
+// block and closed before the block is used; records are gathered into a
+// fixed output buffer and written a buffer at a time, by a writer thread
+// while the next buffer is filled (two buffers take turns). Memory does not
+// grow with the input.
 #include "maker/convert.h"
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "document/link_record.h"
 #include "platform/console.h"
@@ -19,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/input.h"
+#include "platform/queued_writer.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
 
@@ -29,8 +34,9 @@ constexpr int kMaxChars = kLineWidth - 1;       // the lead cell takes position 
 constexpr int kTextTestBytes = 5999;            // bytes walked by the text test
 constexpr int kLongestRun = 256;                // longest line the text test lets through
 constexpr int kLinkTestRecords = 10;            // kind bytes looked at by the link-file test
-constexpr int kOutputRecords = kTextBlockSize / kRecordSize;  // records per output write
-constexpr int64_t kBlocksPerFlushStart = 16;      // output blocks (about 1 MB) per early flush start
+constexpr int kRecordsPerWrite = kTextBlockSize / kRecordSize;  // records per output write
+constexpr int kOutputRecords = 8 * kRecordsPerWrite;  // records per hand-over to the writer
+constexpr int64_t kWritesPerFlushStart = 16;          // writes (about 1 MB) per early flush start
 
 // One UTF-8 sequence at a time, with what a byte did to it. Overlong forms,
 // surrogates and code points past U+10FFFF are not UTF-8.
@@ -133,10 +139,15 @@ const char* ReadBlock(const std::string& name, int64_t n, TextBlock& block) {
 struct Converter {
   enum class Encoding { Undecided, Bytes, Utf8 };
 
-  Converter(DosFile& out, uint8_t* buffer) : output(out), outBuffer(buffer) {}
+  Converter(DosFile& out, uint8_t* buffer, uint8_t* spare)
+      : output(out), writer(out, kRecordsPerWrite, kWritesPerFlushStart), outBuffer(buffer), spareBuffer(spare) {}
 
   DosFile& output;
-  uint8_t* outBuffer;
+  // The disk is set to work on the output every megabyte or so while the
+  // conversion goes on, rather than all at the flush that ends it.
+  QueuedFileWriter writer;
+  uint8_t* outBuffer;    // being filled
+  uint8_t* spareBuffer;  // with the writer, or free
   LineRecord record = BlankRecord();  // reused: bytes past the length keep what was there
   int fill = 0;                       // characters in the record being built
   bool afterCR = false;               // an LF right now belongs to the CR before it
@@ -155,20 +166,23 @@ struct Converter {
     int64_t records = 0;
   } mark;
   int64_t goBackTo = -1;  // set when the input must be taken again from there
-  int64_t blocksWritten = 0;
 
+  // Hands the full part of the buffer to the writer and goes on in the other.
   void Flush() {
     if (outCount && !writeFailed) {
-      if (FileWrite(output, outBuffer, outCount) != 0) {
+      if (!writer.Write(outBuffer, outCount)) {
         writeFailed = true;
       } else {
         recordsWritten += outCount;
-        // The disk works while the conversion goes on, rather than all at
-        // the flush that ends it.
-        if (++blocksWritten % kBlocksPerFlushStart == 0) FileStartFlush(output);
+        std::swap(outBuffer, spareBuffer);
       }
     }
     outCount = 0;
+  }
+
+  // Everything handed over is in the file (or writeFailed says otherwise).
+  void WaitForWrites() {
+    if (!writer.Wait()) writeFailed = true;
   }
 
   void EndRecord() {
@@ -186,6 +200,24 @@ struct Converter {
   }
 
   static bool Plain(uint8_t c) { return c >= 32 && c < 0x80; }
+
+  // Where the run of plain bytes from p stops, at most at end; bytes up to
+  // limit (at or past end) may be looked at. Sixteen bytes are tested at a
+  // time: this scan is most of the conversion's processor time.
+  static const uint8_t* PlainRunEnd(const uint8_t* p, const uint8_t* end, const uint8_t* limit) {
+#if defined(__SSE2__)
+    const __m128i belowSpace = _mm_set1_epi8(31);
+    while (p < end && limit - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // Signed compare: bytes of 0x80 and above count as negative.
+      const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, belowSpace)));
+      if (plain != 0xFFFF) return std::min(end, p + __builtin_ctz(~plain));
+      p += 16;
+    }
+#endif
+    while (p < end && Plain(*p)) ++p;
+    return std::min(p, end);
+  }
 
   // Takes bytes [from, count) of a block that starts at input offset
   // offset; stops early when the input is to be taken again (goBackTo).
@@ -211,9 +243,8 @@ struct Converter {
       }
       // A run of printable ASCII goes in with one copy, up to the wrap.
       Store(c);
-      int32_t end = std::min(count, i + 1 + (kMaxChars - fill));
-      int32_t j = i + 1;
-      while (j < end && Plain(bytes[j])) ++j;
+      const int32_t end = std::min(count, i + 1 + (kMaxChars - fill));
+      const int32_t j = static_cast<int32_t>(PlainRunEnd(bytes + i + 1, bytes + end, bytes + count) - bytes);
       std::memcpy(record.text + fill + 1, bytes + i + 1, static_cast<size_t>(j - i - 1));
       fill += j - i - 1;
       i = j;
@@ -305,6 +336,7 @@ struct Converter {
     encoding = Encoding::Bytes;
     utf8 = Utf8Decoder{};
     outCount = 0;
+    WaitForWrites();
     if (recordsWritten > mark.records && !writeFailed) {
       if (FileSeek(output, mark.records) != 0 || FileTruncate(output) != 0) writeFailed = true;
       recordsWritten = mark.records;
@@ -325,6 +357,7 @@ struct Converter {
     }
     EndRecord();
     Flush();
+    WaitForWrites();
     return true;
   }
 };
@@ -414,7 +447,8 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
   ShowPleaseWait(outputName);
 
   const HeapMark mark = MarkHeap();
-  Converter cv(output, static_cast<uint8_t*>(HeapTake(kOutputRecords * kRecordSize)));
+  auto* buffer = static_cast<uint8_t*>(HeapTake(kOutputRecords * kRecordSize));
+  Converter cv(output, buffer, static_cast<uint8_t*>(HeapTake(kOutputRecords * kRecordSize)));
   const char* message = nullptr;
   int64_t blockNo = 0;  // the block in the buffer
   int32_t from = 0;     // where to take it up
@@ -439,6 +473,7 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
     }
     from = static_cast<int32_t>(back - blockNo * kTextBlockSize);
   }
+  cv.WaitForWrites();  // before the buffers go back to the heap and the output is closed
   ReleaseHeap(mark);
 
   if (cv.writeFailed) message = "error writing file";

@@ -476,11 +476,14 @@ TEST_F(ConvertTest, WriteFailureDeletesTheLinkFile) {
 TEST_F(ConvertTest, GoingBackOverATextThatIsNotUtf8) {
   std::string text = "caf\xc3\xa9\r\n";
   std::vector<std::string> lines = {"caf\xc3\xa9"};
-  while (text.size() < static_cast<size_t>(kTextBlockSize) + 10) {
+  // Over 4800 records (one hand-over to the writer) lie between the first
+  // non-ASCII byte and the one that is not UTF-8, so the way back must cut
+  // records off the file.
+  while (text.size() < 5 * static_cast<size_t>(kTextBlockSize) + 10) {
     text += Repeat('w', 40) + "\r\n";
     lines.push_back(Repeat('w', 40));
   }
-  text += "\xe9t\xe9\r\n";  // Latin-1, in block 1
+  text += "\xe9t\xe9\r\n";  // Latin-1, in block 5
   lines.insert(lines.end(), {"\xe9t\xe9", ""});
   std::string out;
   ASSERT_TRUE(Convert(text, out));
@@ -489,15 +492,15 @@ TEST_F(ConvertTest, GoingBackOverATextThatIsNotUtf8) {
   struct Case {
     FileCall call;
     int64_t n;  // the call of that kind that fails: the check takes one open, read and
-                // close, the overwrite question one open and close, block 1 one open, seek,
-                // read and close; the way back one seek and truncate of the link file, then
-                // block 0 again
+                // close, the overwrite question one open and close, blocks 1 to 5 one open,
+                // seek, read and close each; the way back one seek and truncate of the link
+                // file, then block 0 again
     const char* message;
   };
   const Case cases[] = {
-      {FileCall::Read, 3, "Could not read file"},   {FileCall::Open, 4, "Could not open file"},
-      {FileCall::Seek, 3, "Could not read file"},   {FileCall::Close, 4, "Could not access file"},
-      {FileCall::Seek, 2, "error writing file"},    {FileCall::Truncate, 1, "error writing file"},
+      {FileCall::Read, 7, "Could not read file"},   {FileCall::Open, 8, "Could not open file"},
+      {FileCall::Seek, 7, "Could not read file"},   {FileCall::Close, 8, "Could not access file"},
+      {FileCall::Seek, 6, "error writing file"},    {FileCall::Truncate, 1, "error writing file"},
   };
   static Case failing;
   for (const Case& c : cases) {
