@@ -12,6 +12,7 @@
 #include "maker/convert.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -148,8 +149,14 @@ struct Converter {
   QueuedFileWriter writer;
   uint8_t* outBuffer;    // being filled
   uint8_t* spareBuffer;  // with the writer, or free
-  LineRecord record = BlankRecord();  // reused: bytes past the length keep what was there
+  // The record being built. It is reused: bytes past the length keep what
+  // was there. Its characters are also put straight into its place in the
+  // output buffer (slot), and the rest of the record is copied there when it
+  // ends: copying the whole record then would read back bytes just stored,
+  // which stalls the processor.
+  LineRecord record = BlankRecord();
   int fill = 0;                       // characters in the record being built
+  uint8_t* slot = outBuffer;          // the record's place in outBuffer
   bool afterCR = false;               // an LF right now belongs to the CR before it
   bool writeFailed = false;
   int outCount = 0;
@@ -178,6 +185,13 @@ struct Converter {
       }
     }
     outCount = 0;
+    TakeUpRecordAtSlot0();
+  }
+
+  // The record being built starts over at the buffer's first place.
+  void TakeUpRecordAtSlot0() {
+    slot = outBuffer;
+    std::memcpy(slot, &record, kRecordSize);
   }
 
   // Everything handed over is in the file (or writeFailed says otherwise).
@@ -187,8 +201,14 @@ struct Converter {
 
   void EndRecord() {
     record.length = static_cast<uint8_t>(fill + 1);
-    std::memcpy(outBuffer + outCount * kRecordSize, &record, kRecordSize);
+    slot[0] = record.kind;
+    slot[1] = record.length;
+    slot[2] = record.text[0];
+    constexpr int kTextAt = offsetof(LineRecord, text);
+    std::memcpy(slot + kTextAt + fill + 1, record.text + fill + 1,
+                static_cast<size_t>(kRecordSize - (kTextAt + fill + 1)));
     fill = 0;
+    slot += kRecordSize;
     if (++outCount == kOutputRecords) Flush();
   }
 
@@ -197,6 +217,7 @@ struct Converter {
   void Store(uint8_t c) {
     if (fill == kMaxChars || (fill == 1 && record.text[1] == kFormFeed)) EndRecord();
     record.text[++fill] = c;
+    slot[offsetof(LineRecord, text) + fill] = c;
   }
 
   static bool Plain(uint8_t c) { return c >= 32 && c < 0x80; }
@@ -246,6 +267,8 @@ struct Converter {
       const int32_t end = std::min(count, i + 1 + (kMaxChars - fill));
       const int32_t j = static_cast<int32_t>(PlainRunEnd(bytes + i + 1, bytes + end, bytes + count) - bytes);
       std::memcpy(record.text + fill + 1, bytes + i + 1, static_cast<size_t>(j - i - 1));
+      std::memcpy(slot + offsetof(LineRecord, text) + fill + 1, bytes + i + 1,
+                  static_cast<size_t>(j - i - 1));
       fill += j - i - 1;
       i = j;
     }
@@ -343,6 +366,7 @@ struct Converter {
     }
     record = mark.record;
     fill = mark.fill;
+    TakeUpRecordAtSlot0();
     afterCR = false;
     goBackTo = mark.at;
   }
