@@ -6,8 +6,8 @@
 // line. Each round runs the three in turn on fresh output files, with a
 // sync before each run; prints min and median of each and their ratios.
 // The conversion makes its link file durable before renaming it into place
-// (it flushes it to the disk), which cp and fold do not: the time of that
-// flush is shown apart, and the ratios are given both with and without it.
+// (it flushes it to the disk), which cp and fold do not: the same copy
+// followed by a sync of the copy, the same work, is timed too.
 // Also checks that peak memory does not grow with the input. The files
 // live in a fresh folder under /tmp and are deleted afterwards.
 #include <sys/resource.h>
@@ -69,19 +69,14 @@ void MakeText(const std::string& path, int64_t bytes, bool utf8) {
 
 
 
-struct Times {
-  double total = 0, flush = 0;
-};
-
-Times Convert(const std::string& name) {
+double Convert(const std::string& name) {
   std::string out;
   bool done = false;
-  gFlushSeconds = 0;
   auto t = Clock::now();
   CheckTextFile(name, out, done);
-  Times r{Seconds(t), gFlushSeconds};
+  const double seconds = Seconds(t);
   if (!done) std::fprintf(stderr, "conversion of %s failed\n", name.c_str());
-  return r;
+  return seconds;
 }
 
 
@@ -89,35 +84,36 @@ void Sync() { ::sync(); }
 
 void Run(const char* what, const std::string& input, int rounds) {
   const std::string linkFile = LinkFileNameFor(input);
-  std::vector<double> convert, noFlush, fold, cp;
+  std::vector<double> convert, fold, cp, cpDurable;
   // Warm the page cache for every contender alike.
   TimeCommand("cat " + input + " > /dev/null");
   for (int i = 0; i < rounds; ++i) {
     std::filesystem::remove(linkFile);
     Sync();
-    const Times t = Convert(input);
-    convert.push_back(t.total);
-    noFlush.push_back(t.total - t.flush);
+    convert.push_back(Convert(input));
     std::filesystem::remove("folded.txt");
     Sync();
     fold.push_back(TimeCommand("fold -w 79 " + input + " > folded.txt"));
     std::filesystem::remove("copy.qdv");
     Sync();
     cp.push_back(TimeCommand("cp " + linkFile + " copy.qdv"));
+    std::filesystem::remove("copy.qdv");
+    Sync();
+    cpDurable.push_back(TimeCommand("cp " + linkFile + " copy.qdv && sync copy.qdv"));
   }
   std::printf("%s: input %lld MB, link file %lld MB, %d rounds\n", what,
               static_cast<long long>(std::filesystem::file_size(input) >> 20),
               static_cast<long long>(std::filesystem::file_size(linkFile) >> 20), rounds);
-  std::printf("  convert          min %.3f s  median %.3f s\n", Min(convert), Median(convert));
-  std::printf("  convert, no flush min %.3f s  median %.3f s\n", Min(noFlush), Median(noFlush));
-  std::printf("  fold -w 79       min %.3f s  median %.3f s\n", Min(fold), Median(fold));
-  std::printf("  cp of link file  min %.3f s  median %.3f s\n", Min(cp), Median(cp));
-  std::printf("  convert / fold   min %.2f  median %.2f   (without the flush: %.2f, %.2f)\n",
-              Min(convert) / Min(fold), Median(convert) / Median(fold), Min(noFlush) / Min(fold),
-              Median(noFlush) / Median(fold));
-  std::printf("  convert / cp     min %.2f  median %.2f   (without the flush: %.2f, %.2f)\n",
-              Min(convert) / Min(cp), Median(convert) / Median(cp), Min(noFlush) / Min(cp),
-              Median(noFlush) / Median(cp));
+  std::printf("  convert            min %.3f s  median %.3f s\n", Min(convert), Median(convert));
+  std::printf("  fold -w 79         min %.3f s  median %.3f s\n", Min(fold), Median(fold));
+  std::printf("  cp of link file    min %.3f s  median %.3f s\n", Min(cp), Median(cp));
+  std::printf("  cp, then sync      min %.3f s  median %.3f s\n", Min(cpDurable), Median(cpDurable));
+  std::printf("  convert / fold     min %.2f  median %.2f\n", Min(convert) / Min(fold),
+              Median(convert) / Median(fold));
+  std::printf("  convert / cp       min %.2f  median %.2f\n", Min(convert) / Min(cp),
+              Median(convert) / Median(cp));
+  std::printf("  convert / cp+sync  min %.2f  median %.2f\n", Min(convert) / Min(cpDurable),
+              Median(convert) / Median(cpDurable));
   std::filesystem::remove(linkFile);
   std::filesystem::remove("folded.txt");
   std::filesystem::remove("copy.qdv");
@@ -129,7 +125,6 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string dir = EnterBenchFolder();
   if (dir.empty()) return 1;
-  SetFileCallHook(WatchFlush);
 
   MakeText("small.txt", 4 << 20, true);
   Convert("small.txt");
@@ -144,9 +139,10 @@ int main(int argc, char** argv) {
   MakeText("utf8.txt", size, true);
   Run("LF, some UTF-8", "utf8.txt", rounds);
   const long bigPeak = PeakKb();
+  // A hundred times the input: memory that grew with it would show in megabytes.
   std::printf("peak memory: %ld KB after converting 4 MB, %ld KB before and %ld KB after "
               "converting 2 x 200 MB (%s)\n",
-              smallPeak, beforePeak, bigPeak, bigPeak == beforePeak ? "does not grow" : "GROWS");
+              smallPeak, beforePeak, bigPeak, bigPeak - beforePeak < 1024 ? "does not grow" : "GROWS");
 
   if (chdir("/") != 0) return 1;
   std::filesystem::remove_all(dir);

@@ -149,14 +149,16 @@ struct Converter {
   QueuedFileWriter writer;
   uint8_t* outBuffer;    // being filled
   uint8_t* spareBuffer;  // with the writer, or free
-  // The record being built. It is reused: bytes past the length keep what
-  // was there. Its characters are also put straight into its place in the
-  // output buffer (slot), and the rest of the record is copied there when it
-  // ends: copying the whole record then would read back bytes just stored,
-  // which stalls the processor.
-  LineRecord record = BlankRecord();
-  int fill = 0;                       // characters in the record being built
-  uint8_t* slot = outBuffer;          // the record's place in outBuffer
+  // The record being built goes straight into its place in the output
+  // buffer (slot), character by character. A record is made by reusing the
+  // one before: its bytes past the new characters are those of the record
+  // before (last), copied when it ends. Building it apart and copying it
+  // whole would read back bytes just stored, which stalls the processor.
+  static constexpr int kTextAt = offsetof(LineRecord, text);
+  LineRecord held = BlankRecord();  // the record before, once its place has gone to the writer
+  const uint8_t* last = reinterpret_cast<const uint8_t*>(&held);
+  uint8_t* slot = outBuffer;  // the record's place in outBuffer
+  int fill = 0;               // characters in the record being built
   bool afterCR = false;               // an LF right now belongs to the CR before it
   bool writeFailed = false;
   int outCount = 0;
@@ -174,8 +176,10 @@ struct Converter {
   } mark;
   int64_t goBackTo = -1;  // set when the input must be taken again from there
 
-  // Hands the full part of the buffer to the writer and goes on in the other.
+  // Hands the full part of the buffer to the writer and goes on in the
+  // other; the record being built and the one before go along.
   void Flush() {
+    const uint8_t* building = slot;
     if (outCount && !writeFailed) {
       if (!writer.Write(outBuffer, outCount)) {
         writeFailed = true;
@@ -185,13 +189,19 @@ struct Converter {
       }
     }
     outCount = 0;
-    TakeUpRecordAtSlot0();
+    if (last != reinterpret_cast<const uint8_t*>(&held)) std::memcpy(&held, last, kRecordSize);
+    last = reinterpret_cast<const uint8_t*>(&held);
+    if (fill) std::memmove(outBuffer, building, static_cast<size_t>(kTextAt + 1 + fill));
+    slot = outBuffer;
   }
 
-  // The record being built starts over at the buffer's first place.
-  void TakeUpRecordAtSlot0() {
-    slot = outBuffer;
-    std::memcpy(slot, &record, kRecordSize);
+  // The record being built as it stands, its bytes past the characters
+  // those of the record before.
+  LineRecord InProgress() const {
+    LineRecord r;
+    std::memcpy(&r, last, kRecordSize);
+    std::memcpy(r.text + 1, slot + kTextAt + 1, static_cast<size_t>(fill));
+    return r;
   }
 
   // Everything handed over is in the file (or writeFailed says otherwise).
@@ -200,13 +210,12 @@ struct Converter {
   }
 
   void EndRecord() {
-    record.length = static_cast<uint8_t>(fill + 1);
-    slot[0] = record.kind;
-    slot[1] = record.length;
-    slot[2] = record.text[0];
-    constexpr int kTextAt = offsetof(LineRecord, text);
-    std::memcpy(slot + kTextAt + fill + 1, record.text + fill + 1,
+    slot[0] = last[0];  // the kind
+    slot[1] = static_cast<uint8_t>(fill + 1);
+    slot[kTextAt] = last[kTextAt];  // the lead cell
+    std::memcpy(slot + kTextAt + fill + 1, last + kTextAt + fill + 1,
                 static_cast<size_t>(kRecordSize - (kTextAt + fill + 1)));
+    last = slot;
     fill = 0;
     slot += kRecordSize;
     if (++outCount == kOutputRecords) Flush();
@@ -215,9 +224,8 @@ struct Converter {
   // The wrap after 79 characters, and a form feed that begins a record
   // standing alone in it.
   void Store(uint8_t c) {
-    if (fill == kMaxChars || (fill == 1 && record.text[1] == kFormFeed)) EndRecord();
-    record.text[++fill] = c;
-    slot[offsetof(LineRecord, text) + fill] = c;
+    if (fill == kMaxChars || (fill == 1 && slot[kTextAt + 1] == kFormFeed)) EndRecord();
+    slot[kTextAt + ++fill] = c;
   }
 
   static bool Plain(uint8_t c) { return c >= 32 && c < 0x80; }
@@ -266,9 +274,7 @@ struct Converter {
       Store(c);
       const int32_t end = std::min(count, i + 1 + (kMaxChars - fill));
       const int32_t j = static_cast<int32_t>(PlainRunEnd(bytes + i + 1, bytes + end, bytes + count) - bytes);
-      std::memcpy(record.text + fill + 1, bytes + i + 1, static_cast<size_t>(j - i - 1));
-      std::memcpy(slot + offsetof(LineRecord, text) + fill + 1, bytes + i + 1,
-                  static_cast<size_t>(j - i - 1));
+      std::memcpy(slot + kTextAt + fill + 1, bytes + i + 1, static_cast<size_t>(j - i - 1));
       fill += j - i - 1;
       i = j;
     }
@@ -325,7 +331,7 @@ struct Converter {
       // UTF-8 until a byte says otherwise. The output is written out to
       // here, so that going back cuts the file at a record.
       Flush();
-      mark = {at, record, fill, recordsWritten};
+      mark = {at, InProgress(), fill, recordsWritten};
       encoding = Encoding::Utf8;
     }
     if (encoding == Encoding::Bytes) {
@@ -364,9 +370,11 @@ struct Converter {
       if (FileSeek(output, mark.records) != 0 || FileTruncate(output) != 0) writeFailed = true;
       recordsWritten = mark.records;
     }
-    record = mark.record;
+    held = mark.record;
+    last = reinterpret_cast<const uint8_t*>(&held);
     fill = mark.fill;
-    TakeUpRecordAtSlot0();
+    slot = outBuffer;
+    std::memcpy(slot, &held, kRecordSize);
     afterCR = false;
     goBackTo = mark.at;
   }
