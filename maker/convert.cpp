@@ -37,7 +37,7 @@ constexpr int kLongestRun = 256;                // longest line the text test le
 constexpr int kLinkTestRecords = 10;            // kind bytes looked at by the link-file test
 constexpr int kRecordsPerWrite = kTextBlockSize / kRecordSize;  // records per output write
 constexpr int kOutputRecords = 8 * kRecordsPerWrite;  // records per hand-over to the writer
-constexpr int64_t kWritesPerFlushStart = 16;          // writes (about 1 MB) per early flush start
+constexpr int64_t kWritesPerFlushStart = 32;          // writes (about 2 MB) per early flush start
 
 // One UTF-8 sequence at a time, with what a byte did to it. Overlong forms,
 // surrogates and code points past U+10FFFF are not UTF-8.
@@ -230,21 +230,27 @@ struct Converter {
 
   static bool Plain(uint8_t c) { return c >= 32 && c < 0x80; }
 
-  // Where the run of plain bytes from p stops, at most at end; bytes up to
-  // limit (at or past end) may be looked at. Sixteen bytes are tested at a
-  // time: this scan is most of the conversion's processor time.
-  static const uint8_t* PlainRunEnd(const uint8_t* p, const uint8_t* end, const uint8_t* limit) {
+  // Copies the run of plain bytes from p, stopping at end at the latest, to
+  // out; returns where the run stopped. Bytes up to limit (at or past end)
+  // may be looked at, and up to 15 bytes past the run's end may be stored
+  // at out (the caller's record has room for them: what lies past its
+  // characters is written again when it ends). Sixteen bytes are tested
+  // and copied at a time: this is most of the conversion's processor time.
+  static const uint8_t* CopyPlainRun(const uint8_t* p, const uint8_t* end, const uint8_t* limit,
+                                     uint8_t* out) {
 #if defined(__SSE2__)
     const __m128i belowSpace = _mm_set1_epi8(31);
     while (p < end && limit - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
       // Signed compare: bytes of 0x80 and above count as negative.
       const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, belowSpace)));
       if (plain != 0xFFFF) return std::min(end, p + __builtin_ctz(~plain));
       p += 16;
+      out += 16;
     }
 #endif
-    while (p < end && Plain(*p)) ++p;
+    while (p < end && Plain(*p)) *out++ = *p++;
     return std::min(p, end);
   }
 
@@ -270,11 +276,14 @@ struct Converter {
         ++i;
         continue;
       }
-      // A run of printable ASCII goes in with one copy, up to the wrap.
+      // A run of printable ASCII goes in with one copy, up to the wrap. The
+      // copy ends before the record's last 16 bytes (kTextAt + kMaxChars
+      // + 15 < kRecordSize), so what it stores past the run stays inside.
+      static_assert(kTextAt + kMaxChars + 15 < kRecordSize);
       Store(c);
       const int32_t end = std::min(count, i + 1 + (kMaxChars - fill));
-      const int32_t j = static_cast<int32_t>(PlainRunEnd(bytes + i + 1, bytes + end, bytes + count) - bytes);
-      std::memcpy(slot + kTextAt + fill + 1, bytes + i + 1, static_cast<size_t>(j - i - 1));
+      const int32_t j = static_cast<int32_t>(
+          CopyPlainRun(bytes + i + 1, bytes + end, bytes + count, slot + kTextAt + fill + 1) - bytes);
       fill += j - i - 1;
       i = j;
     }
