@@ -2,13 +2,10 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <system_error>
 
-QueuedFileWriter::QueuedFileWriter(DosFile& file, int64_t recordsPerWrite, int64_t flushStartEvery)
-    : file_(file),
-      recordsPerWrite_(recordsPerWrite > 0 ? recordsPerWrite : 1),
-      flushStartEvery_(flushStartEvery > 0 ? flushStartEvery : 1) {
+QueuedFileWriter::QueuedFileWriter(DosFile& file, int64_t flushStartEvery)
+    : file_(file), flushStartEvery_(flushStartEvery > 0 ? flushStartEvery : 1) {
   // Signals stay with the main thread, whose handlers expect them there.
   sigset_t all, old;
   sigfillset(&all);
@@ -33,16 +30,11 @@ QueuedFileWriter::~QueuedFileWriter() {
 }
 
 void QueuedFileWriter::WriteNow(const void* records, int64_t count) {
-  const auto* p = static_cast<const uint8_t*>(records);
-  for (int64_t done = 0; done < count;) {
-    const int64_t n = std::min(recordsPerWrite_, count - done);
-    if (FileWrite(file_, p + done * file_.recordSize, n) != 0) {
-      failed_ = true;
-      return;
-    }
-    done += n;
-    if (++writes_ % flushStartEvery_ == 0) FileStartFlush(file_);
+  if (FileWrite(file_, records, count) != 0) {
+    failed_ = true;
+    return;
   }
+  if (++writes_ % flushStartEvery_ == 0) FileStartFlush(file_);
 }
 
 bool QueuedFileWriter::Write(const void* records, int64_t count) {

@@ -1,11 +1,12 @@
 // QueuedFileWriter: writes an open file's records on a thread of its own,
 // one buffer behind its caller, so that the next buffer is made while the
-// last one is copied into the file. At most one buffer is in flight; the
-// writes reach the file in the order they were handed over, through the
-// ordinary FileWrite (with its failure switch) in pieces of a set size, and
-// the disk is set to work every few pieces (FileStartFlush). Buffers are
-// best several pieces long: each hand-over may cost a thread switch. Where no thread can be had the writes
-// are made at once, in the caller's thread.
+// last one is copied into the file. At most one buffer is in flight; each
+// reaches the file in one FileWrite (with its failure switch), in the order
+// they were handed over, and the disk is set to work every few buffers
+// (FileStartFlush). Buffers are best some hundreds of kilobytes long: each
+// hand-over may cost a thread switch, and the system takes large writes
+// into its page cache far faster than small ones. Where no thread can be
+// had the writes are made at once, in the caller's thread.
 #pragma once
 
 #include <condition_variable>
@@ -17,9 +18,8 @@
 
 class QueuedFileWriter {
  public:
-  // recordsPerWrite: the most records one FileWrite takes; flushStartEvery:
-  // FileWrite calls between two FileStartFlush calls.
-  QueuedFileWriter(DosFile& file, int64_t recordsPerWrite, int64_t flushStartEvery);
+  // flushStartEvery: buffers written between two FileStartFlush calls.
+  QueuedFileWriter(DosFile& file, int64_t flushStartEvery);
   ~QueuedFileWriter();
   QueuedFileWriter(const QueuedFileWriter&) = delete;
   QueuedFileWriter& operator=(const QueuedFileWriter&) = delete;
@@ -37,7 +37,6 @@ class QueuedFileWriter {
   void WriteNow(const void* records, int64_t count);
 
   DosFile& file_;
-  const int64_t recordsPerWrite_;
   const int64_t flushStartEvery_;
   int64_t writes_ = 0;
   std::mutex mutex_;

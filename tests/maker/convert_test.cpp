@@ -528,7 +528,8 @@ TEST_F(ConvertTest, GoingBackOverATextThatIsNotUtf8) {
 // byte for byte and leaves no other file.
 TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += "a line of text\r\n";  // 3001 records: six writes
+  // 15001 records: four writes (4800 records each, then 601)
+  for (int i = 0; i < 15000; ++i) text += "a line of text\r\n";
   const std::string old = LinkFileOf({"the old document", ""});
   struct Case {
     FileCall call;
@@ -536,9 +537,11 @@ TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
     const char* message;
   };
   std::vector<Case> cases;
-  for (int n = 1; n <= 6; ++n) cases.push_back({FileCall::Write, n, "error writing file"});
+  for (int n = 1; n <= 4; ++n) cases.push_back({FileCall::Write, n, "error writing file"});
   cases.push_back({FileCall::Flush, 1, "error writing file"});
-  cases.push_back({FileCall::Close, 3, "error writing file"});  // 1 and 2 are the input's and the question's
+  // Closes 1 to 6 are the input's (the check, then blocks 1 to 4, the last
+  // one empty) and the question's; 7 is the link file's.
+  cases.push_back({FileCall::Close, 7, "error writing file"});
   cases.push_back({FileCall::Rename, 1, "Could not create file"});  // refused: AccessDenied
   cases.push_back({FileCall::Create, 1, "Could not create file"});
   static Case failing;
@@ -563,7 +566,7 @@ TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
     EXPECT_EQ(dir.Read("big.qdv"), old);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"big.qdv", "big.txt"}));
   }
-  // The same text with no failure: six writes, and the new document in place.
+  // The same text with no failure: four writes, and the new document in place.
   shown.clear();
   AnswerQuestion('y');
   static int writes;
@@ -577,8 +580,8 @@ TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
   CheckTextFile("big.txt", out, done);
   SetFileCallHook(nullptr);
   EXPECT_TRUE(done);
-  EXPECT_EQ(writes, 6);
-  EXPECT_EQ(dir.Read("big.qdv").size(), 3001u * kRecordSize);
+  EXPECT_EQ(writes, 4);
+  EXPECT_EQ(dir.Read("big.qdv").size(), 15001u * kRecordSize);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"big.qdv", "big.txt"}));
 }
 
@@ -586,12 +589,12 @@ TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
 // document, or no document for a new name; never a shorter one.
 TEST_F(ConvertTest, KillDuringTheConversionLeavesNoPartialDocument) {
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += "a line of text\r\n";
+  for (int i = 0; i < 15000; ++i) text += "a line of text\r\n";  // four writes
   const std::string old = LinkFileOf({"the old document", ""});
   static FileCall killAt;
   static int64_t killN;
   const std::pair<FileCall, int64_t> points[] = {
-      {FileCall::Write, 1}, {FileCall::Write, 4}, {FileCall::Write, 6}, {FileCall::Flush, 1},
+      {FileCall::Write, 1}, {FileCall::Write, 3}, {FileCall::Write, 4}, {FileCall::Flush, 1},
       {FileCall::Rename, 1}};
   for (bool overwrite : {true, false}) {
     for (auto [call, n] : points) {

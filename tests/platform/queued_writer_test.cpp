@@ -1,6 +1,6 @@
 // The writer thread behind the conversion: what it is handed reaches the
-// file whole and in order, in pieces of the set size, while the caller
-// reuses its buffers; after a failed write nothing more is written.
+// file whole and in order, one write a buffer, while the caller reuses its
+// buffers; after a failed write nothing more is written.
 #include "platform/queued_writer.h"
 
 #include <string>
@@ -17,7 +17,7 @@ int CountWrites(FileCall call, int64_t n) {
   return 0;
 }
 
-TEST(QueuedWriterTest, BuffersReachTheFileInOrderInPiecesWhileTheCallerReusesThem) {
+TEST(QueuedWriterTest, BuffersReachTheFileInOrderWhileTheCallerReusesThem) {
   TempDir dir;
   DosFile f;
   ASSERT_EQ(FileCreate(f, "out.bin", 4), 0);
@@ -25,7 +25,7 @@ TEST(QueuedWriterTest, BuffersReachTheFileInOrderInPiecesWhileTheCallerReusesThe
   SetFileCallHook(CountWrites);
   std::string expected;
   {
-    QueuedFileWriter writer(f, 3, 2);  // at most 3 records of 4 bytes a write
+    QueuedFileWriter writer(f, 2);
     std::string buffers[2];
     for (int i = 0; i < 200; ++i) {
       // The buffer in hand is refilled at once: the writer must be done with it.
@@ -41,10 +41,7 @@ TEST(QueuedWriterTest, BuffersReachTheFileInOrderInPiecesWhileTheCallerReusesThe
   SetFileCallHook(nullptr);
   ASSERT_EQ(FileClose(f), 0);
   EXPECT_EQ(dir.Read("out.bin"), expected);
-  // Each hand-over of r records took ceil(r / 3) writes.
-  size_t pieces = 0;
-  for (int i = 0; i < 200; ++i) pieces += static_cast<size_t>((1 + i % 7 + 2) / 3);
-  EXPECT_EQ(gWrites.size(), pieces);
+  EXPECT_EQ(gWrites.size(), 200u);
 }
 
 TEST(QueuedWriterTest, AFailedWriteIsReportedAndNothingIsWrittenAfterIt) {
@@ -59,7 +56,7 @@ TEST(QueuedWriterTest, AFailedWriteIsReportedAndNothingIsWrittenAfterIt) {
   });
   bool refused = false;
   {
-    QueuedFileWriter writer(f, 100, 16);
+    QueuedFileWriter writer(f, 16);
     const std::string a = "first.", b = "second";
     for (int i = 0; i < 20 && !refused; ++i) {
       const std::string& s = i % 2 ? b : a;
