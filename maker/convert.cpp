@@ -35,9 +35,9 @@ constexpr int kMaxChars = kLineWidth - 1;       // the lead cell takes position 
 constexpr int kTextTestBytes = 5999;            // bytes walked by the text test
 constexpr int kLongestRun = 256;                // longest line the text test lets through
 constexpr int kLinkTestRecords = 10;            // kind bytes looked at by the link-file test
-// Records per output write (480,000 bytes), handed to the writer whole.
-constexpr int kOutputRecords = 4800;
-constexpr int64_t kWritesPerFlushStart = 4;  // writes (about 2 MB) per early flush start
+// Records per output write (960,000 bytes), handed to the writer whole.
+constexpr int kOutputRecords = 9600;
+constexpr int64_t kWritesPerFlushStart = 2;  // writes (about 2 MB) per early flush start
 
 // One UTF-8 sequence at a time, with what a byte did to it. Overlong forms,
 // surrogates and code points past U+10FFFF are not UTF-8.

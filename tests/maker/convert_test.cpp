@@ -476,14 +476,14 @@ TEST_F(ConvertTest, WriteFailureDeletesTheLinkFile) {
 TEST_F(ConvertTest, GoingBackOverATextThatIsNotUtf8) {
   std::string text = "caf\xc3\xa9\r\n";
   std::vector<std::string> lines = {"caf\xc3\xa9"};
-  // Over 4800 records (one hand-over to the writer) lie between the first
+  // Over 9600 records (one hand-over to the writer) lie between the first
   // non-ASCII byte and the one that is not UTF-8, so the way back must cut
   // records off the file.
-  while (text.size() < 5 * static_cast<size_t>(kTextBlockSize) + 10) {
+  while (text.size() < 8 * static_cast<size_t>(kTextBlockSize) + 10) {
     text += Repeat('w', 40) + "\r\n";
     lines.push_back(Repeat('w', 40));
   }
-  text += "\xe9t\xe9\r\n";  // Latin-1, in block 5
+  text += "\xe9t\xe9\r\n";  // Latin-1, in block 8
   lines.insert(lines.end(), {"\xe9t\xe9", ""});
   std::string out;
   ASSERT_TRUE(Convert(text, out));
@@ -492,15 +492,15 @@ TEST_F(ConvertTest, GoingBackOverATextThatIsNotUtf8) {
   struct Case {
     FileCall call;
     int64_t n;  // the call of that kind that fails: the check takes one open, read and
-                // close, the overwrite question one open and close, blocks 1 to 5 one open,
+                // close, the overwrite question one open and close, blocks 1 to 8 one open,
                 // seek, read and close each; the way back one seek and truncate of the link
                 // file, then block 0 again
     const char* message;
   };
   const Case cases[] = {
-      {FileCall::Read, 7, "Could not read file"},   {FileCall::Open, 8, "Could not open file"},
-      {FileCall::Seek, 7, "Could not read file"},   {FileCall::Close, 8, "Could not access file"},
-      {FileCall::Seek, 6, "error writing file"},    {FileCall::Truncate, 1, "error writing file"},
+      {FileCall::Read, 10, "Could not read file"},  {FileCall::Open, 11, "Could not open file"},
+      {FileCall::Seek, 10, "Could not read file"},  {FileCall::Close, 11, "Could not access file"},
+      {FileCall::Seek, 9, "error writing file"},    {FileCall::Truncate, 1, "error writing file"},
   };
   static Case failing;
   for (const Case& c : cases) {
@@ -528,8 +528,8 @@ TEST_F(ConvertTest, GoingBackOverATextThatIsNotUtf8) {
 // byte for byte and leaves no other file.
 TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
   std::string text;
-  // 15001 records: four writes (4800 records each, then 601)
-  for (int i = 0; i < 15000; ++i) text += "a line of text\r\n";
+  // 20001 records: three writes (9600 records each, then 801)
+  for (int i = 0; i < 20000; ++i) text += "a line of text\r\n";
   const std::string old = LinkFileOf({"the old document", ""});
   struct Case {
     FileCall call;
@@ -537,11 +537,11 @@ TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
     const char* message;
   };
   std::vector<Case> cases;
-  for (int n = 1; n <= 4; ++n) cases.push_back({FileCall::Write, n, "error writing file"});
+  for (int n = 1; n <= 3; ++n) cases.push_back({FileCall::Write, n, "error writing file"});
   cases.push_back({FileCall::Flush, 1, "error writing file"});
-  // Closes 1 to 6 are the input's (the check, then blocks 1 to 4, the last
-  // one empty) and the question's; 7 is the link file's.
-  cases.push_back({FileCall::Close, 7, "error writing file"});
+  // Closes 1 to 7 are the input's (the check, then blocks 1 to 5) and the
+  // question's; 8 is the link file's.
+  cases.push_back({FileCall::Close, 8, "error writing file"});
   cases.push_back({FileCall::Rename, 1, "Could not create file"});  // refused: AccessDenied
   cases.push_back({FileCall::Create, 1, "Could not create file"});
   static Case failing;
@@ -566,7 +566,7 @@ TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
     EXPECT_EQ(dir.Read("big.qdv"), old);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"big.qdv", "big.txt"}));
   }
-  // The same text with no failure: four writes, and the new document in place.
+  // The same text with no failure: three writes, and the new document in place.
   shown.clear();
   AnswerQuestion('y');
   static int writes;
@@ -580,8 +580,8 @@ TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
   CheckTextFile("big.txt", out, done);
   SetFileCallHook(nullptr);
   EXPECT_TRUE(done);
-  EXPECT_EQ(writes, 4);
-  EXPECT_EQ(dir.Read("big.qdv").size(), 15001u * kRecordSize);
+  EXPECT_EQ(writes, 3);
+  EXPECT_EQ(dir.Read("big.qdv").size(), 20001u * kRecordSize);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"big.qdv", "big.txt"}));
 }
 
@@ -589,12 +589,12 @@ TEST_F(ConvertTest, FailureAtAnyStepOfAnOverwriteKeepsTheOldDocument) {
 // document, or no document for a new name; never a shorter one.
 TEST_F(ConvertTest, KillDuringTheConversionLeavesNoPartialDocument) {
   std::string text;
-  for (int i = 0; i < 15000; ++i) text += "a line of text\r\n";  // four writes
+  for (int i = 0; i < 20000; ++i) text += "a line of text\r\n";  // three writes
   const std::string old = LinkFileOf({"the old document", ""});
   static FileCall killAt;
   static int64_t killN;
   const std::pair<FileCall, int64_t> points[] = {
-      {FileCall::Write, 1}, {FileCall::Write, 3}, {FileCall::Write, 4}, {FileCall::Flush, 1},
+      {FileCall::Write, 1}, {FileCall::Write, 2}, {FileCall::Write, 3}, {FileCall::Flush, 1},
       {FileCall::Rename, 1}};
   for (bool overwrite : {true, false}) {
     for (auto [call, n] : points) {
