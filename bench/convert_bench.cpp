@@ -126,23 +126,23 @@ int main(int argc, char** argv) {
   const std::string dir = EnterBenchFolder();
   if (dir.empty()) return 1;
 
+  // All inputs are made first, so that the peak memory after the small
+  // conversion and after the large ones differ only by the conversions.
+  const int64_t size = 200LL << 20;
   MakeText("small.txt", 4 << 20, true);
+  MakeText("crlf.txt", size, false);
+  MakeText("utf8.txt", size, true);
   Convert("small.txt");
   std::filesystem::remove("small.qdv");
   const long smallPeak = PeakKb();
 
-  const int64_t size = 200LL << 20;
-  MakeText("crlf.txt", size, false);
-  const long beforePeak = PeakKb();
   Run("CR LF, ASCII", "crlf.txt", rounds);
   std::filesystem::remove("crlf.txt");
-  MakeText("utf8.txt", size, true);
   Run("LF, some UTF-8", "utf8.txt", rounds);
   const long bigPeak = PeakKb();
   // A hundred times the input: memory that grew with it would show in megabytes.
-  std::printf("peak memory: %ld KB after converting 4 MB, %ld KB before and %ld KB after "
-              "converting 2 x 200 MB (%s)\n",
-              smallPeak, beforePeak, bigPeak, bigPeak - beforePeak < 1024 ? "does not grow" : "GROWS");
+  std::printf("peak memory: %ld KB after converting 4 MB, %ld KB after converting 2 x 200 MB (%s)\n",
+              smallPeak, bigPeak, bigPeak - smallPeak < 256 ? "does not grow" : "GROWS");
 
   if (chdir("/") != 0) return 1;
   std::filesystem::remove_all(dir);
