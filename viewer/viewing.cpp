@@ -134,7 +134,7 @@ bool Enter(MakerState& s, PageFlags& flags, std::string& program, std::string& a
 End ReadDocument(MakerState& s, PageFlags& flags, std::string& program, std::string& arguments) {
   for (;;) {
     bool fromMouse = false;
-    uint8_t code = LinkScreenInput(fromMouse, s.topRecord, LinkScreenButtonState());
+    uint8_t code = ReaderInput(fromMouse, s.topRecord, LinkScreenButtonState());
     const bool ext = code == 0;
     if (ext) code = NextScanCode(fromMouse);
     if (!ext && code == key::Enter) {

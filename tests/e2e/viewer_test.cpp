@@ -194,6 +194,45 @@ TEST(ViewerE2eTest, ProgramOutputAndFailureAreShownBeforeTheDocumentReturns) {
   }
 }
 
+// The reader's key row under the mouse: "Shift-Tab=Previous Link" selects
+// the link before, "Esc=Back" goes back along a followed link, "P=Print"
+// prints.
+TEST(ViewerE2eTest, KeyRowLabelsAnswerClicks) {
+  Folder dir;
+  fs::copy_file(QUENDAL_HELP_FILE, dir.path() + "/dorvask.hlp");
+  {
+    std::ofstream out(dir.path() + "/keys.qdv", std::ios::binary);
+    out << Record("First link", {{30, 2, 5}}) << Record("Second link", {{40, 2, 6}});
+    for (int n = 3; n <= 50; ++n) out << Record("Line " + std::to_string(n));
+  }
+  auto o = ProgramOptions(DOVRANE_BIN, dir.path(), {"keys.qdv"});
+  o.env.push_back({"QUENDAL_PRINTER", dir.path() + "/printer"});
+  PtyProgram p(o);
+  ASSERT_TRUE(p.WaitForText("First link", 5000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 3, 2, 6); })) << p.ScreenText();
+  p.Send(xterm::Tab);
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 4, 2, 7); })) << p.ScreenText();
+
+  p.Send(xterm::MouseClick(25, 30));
+  EXPECT_TRUE(p.WaitUntil([&] { return Selected(p, 3, 2, 6); })) << p.ScreenText();
+
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("Line 30", 5000, 3)) << p.ScreenText();
+  p.Send(xterm::MouseClick(25, 54));
+  EXPECT_TRUE(p.WaitForText("First link", 5000, 3)) << p.ScreenText();
+
+  p.Send(xterm::MouseClick(25, 65));
+  ASSERT_TRUE(p.WaitForText("Print the Document?", 5000)) << p.ScreenText();
+  p.Send("y");
+  EXPECT_TRUE(p.WaitUntil([&] { return ReadAll(dir.path() + "/printer").find("Line 50") !=
+                                        std::string::npos; }))
+      << p.ScreenText();
+
+  p.Send(xterm::F8);
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(p.TerminalRestored());
+}
+
 TEST(ViewerE2eTest, MissingOrTextOverlayEndsWithARunTimeError) {
   struct Case {
     const char* overlay;  // nullptr: none
