@@ -223,24 +223,6 @@ void LoadHistory(const std::string& name) {
   FileDelete(name);
 }
 
-bool ScreenHasText() {
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c)
-      if (GetCellChar(r, c) != ' ') return true;
-  return false;
-}
-
-void PressAnyKey() {
-  DrawMouseCursor();
-  Window(1, 1, 80, 25);
-  GotoXY(68, 2);
-  TextColor(0x8F);
-  TextBackground(Colours().BackgroundColour);
-  Write("Press any key");
-  WriteLn();
-  if (MessageInput() == 0) NextScanCode(Mouse().KeyFromMouse);
-}
-
 void TakeBuffersAgain() {
   TakeScreenSaveBuffer();
   PageState& page = Page();
@@ -279,6 +261,24 @@ RunPlan PlanProgramRun(const std::string& command) {
   std::string program, arguments;
   SplitCommand(line, program, arguments);
   return Plan(line, program, arguments);
+}
+
+bool ScreenHasText() {
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c)
+      if (GetCellChar(r, c) != ' ') return true;
+  return false;
+}
+
+void PressAnyKey() {
+  DrawMouseCursor();
+  Window(1, 1, 80, 25);
+  GotoXY(68, 2);
+  TextColor(0x8F);
+  TextBackground(Colours().BackgroundColour);
+  Write("Press any key");
+  WriteLn();
+  if (MessageInput() == 0) NextScanCode(Mouse().KeyFromMouse);
 }
 
 void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,

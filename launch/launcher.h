@@ -23,3 +23,9 @@ struct RunPlan {
   bool shell = false;  // the interactive interpreter
 };
 RunPlan PlanProgramRun(const std::string& command);
+
+// After a run: whether any cell of the screen holds something other than a
+// blank (the program left output to read), and the wait for a key or a
+// click with "Press any key" on row 2.
+bool ScreenHasText();
+void PressAnyKey();

@@ -144,7 +144,7 @@ struct Converter {
       : output(out), writer(out, kWritesPerFlushStart), outBuffer(buffer), spareBuffer(spare) {}
 
   DosFile& output;
-  // The disk is set to work on the output every megabyte or so while the
+  // The disk is set to work on the output every 2 MB or so while the
   // conversion goes on, rather than all at the flush that ends it.
   QueuedFileWriter writer;
   uint8_t* outBuffer;    // being filled

@@ -51,6 +51,26 @@ constexpr Region kLinkScreenRegions[] = {
     {1, 69, 75, scan::F8, true, false},
 };
 
+// The reader's rows: "Dovrane    PageUp-down    Up/Down     F=Find
+// F1=Help    F8=Exit" and "Tab/Enter=Select Link   Shift-Tab=Previous Link
+// Esc=Back   P=Print".
+constexpr Region kReaderRegions[] = {
+    {25, 1, 3, key::Tab, false, false},
+    {25, 5, 21, key::Enter, false, false},
+    {25, 25, 47, scan::ShiftTab, true, false},
+    {25, 51, 58, key::Esc, false, false},
+    {25, 62, 68, 'p', false, false},
+    {2, 47, 59, scan::CtrlPgUp, true, true},
+    {2, 63, 80, scan::CtrlPgDn, true, true},
+    {1, 12, 17, scan::PgUp, true, false},
+    {1, 19, 22, scan::PgDn, true, false},
+    {1, 27, 28, scan::Up, true, true, Action::CursorTop},
+    {1, 30, 33, scan::Down, true, true, Action::CursorBottom},
+    {1, 39, 44, 'f', false, false},
+    {1, 59, 65, scan::F1, true, false},
+    {1, 70, 76, scan::F8, true, false},
+};
+
 constexpr Region kEditorRegions[] = {
     {25, 1, 5, key::Enter, false, false},
     {25, 9, 24, scan::AltY, true, false},
@@ -273,6 +293,10 @@ void StartMouse(uint8_t& linkScreenButtonState) {
 
 uint8_t LinkScreenInput(bool& keyFromMouse, int32_t pageTop, uint8_t& buttonState) {
   return Run({kLinkScreenRegions, PageRows::LinkScreen, &buttonState, pageTop}, keyFromMouse);
+}
+
+uint8_t ReaderInput(bool& keyFromMouse, int32_t pageTop, uint8_t& buttonState) {
+  return Run({kReaderRegions, PageRows::LinkScreen, &buttonState, pageTop}, keyFromMouse);
 }
 
 uint8_t EditorInput(bool& keyFromMouse, uint8_t& buttonState) {

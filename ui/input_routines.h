@@ -14,6 +14,9 @@ void PollLeftRelease(uint8_t& button, bool& released);
 void StartMouse(uint8_t& linkScreenButtonState);
 
 uint8_t LinkScreenInput(bool& keyFromMouse, int32_t pageTop, uint8_t& buttonState);
+// The reader's page: the link screen's page clicks and repeat rule, with
+// regions over the reader's own command row and key row.
+uint8_t ReaderInput(bool& keyFromMouse, int32_t pageTop, uint8_t& buttonState);
 uint8_t EditorInput(bool& keyFromMouse, uint8_t& buttonState);
 uint8_t QuestionInput();
 uint8_t MessageInput();

@@ -14,6 +14,7 @@
 #include "document/page_display.h"
 #include "document/page_state.h"
 #include "launch/launcher.h"
+#include "launch/swap_exec.h"
 #include "maker/file_menu.h"
 #include "maker/follow.h"
 #include "maker/link_screen.h"
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr uint16_t kFresh = 0, kBackFromRun = 1;
+constexpr const char* kShellNotice = "Type \"Exit\" to return to Dovrane..";
 
 constexpr LinkScreenFrame kFrame = {
     "Dovrane Text Link Reader V 2.0  by the Quendal team",
@@ -43,9 +45,19 @@ constexpr LinkScreenFrame kFrame = {
 enum class End { Finished, RunProgram };
 
 // Draws the frame again and the page of the last run, with its button
-// selected, and says so when the program could not be run.
+// selected, and says so when the program could not be run. What a program
+// left on the screen is still there: it stays until a key, and an exit
+// code other than 0 is reported, as the maker's launcher does.
 void BackFromRun(MakerState& s, PageFlags& flags, int32_t linkIndex) {
   LinkScreenButtonState() = 0;
+  const ResidentVars& r = Resident();
+  const bool shell = r.arguments.empty() && r.programPath == CommandInterpreter();
+  if ((r.runResult >> 8) == 0 && !shell) {
+    Window(1, 1, 80, 25);
+    if (ScreenHasText()) PressAnyKey();
+    if ((r.runResult & 0xFF) != 0)
+      MessageBox("Program ended with code " + std::to_string(r.runResult & 0xFF));
+  }
   EraseMouseCursor();
   Window(1, 1, 80, 25);
   TextColor(15);
@@ -109,13 +121,20 @@ bool Enter(MakerState& s, PageFlags& flags, std::string& program, std::string& a
   if (arguments.size() > kResidentTextMax) arguments.resize(kResidentTextMax);
   Resident().runMethod = SwapMethod();
   Resident().RunRequest = true;
+  // The program starts on a clear screen, so that all it leaves there is
+  // its own output.
+  EraseMouseCursor();
+  SetCurrentAttribute(StartAttribute());
+  Window(1, 1, 80, 25);
+  ClrScr();
+  if (plan.shell) WriteLn(kShellNotice);
   return true;
 }
 
 End ReadDocument(MakerState& s, PageFlags& flags, std::string& program, std::string& arguments) {
   for (;;) {
     bool fromMouse = false;
-    uint8_t code = LinkScreenInput(fromMouse, s.topRecord, LinkScreenButtonState());
+    uint8_t code = ReaderInput(fromMouse, s.topRecord, LinkScreenButtonState());
     const bool ext = code == 0;
     if (ext) code = NextScanCode(fromMouse);
     if (!ext && code == key::Enter) {

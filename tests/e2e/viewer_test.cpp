@@ -144,6 +144,95 @@ TEST(ViewerE2eTest, ReadsAMakersDocumentFollowsRunsAndLeavesItUnchanged) {
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
+// A program button's output stays on the screen until a key, and a program
+// that fails says so, before the document comes back with the button
+// selected. A program that prints nothing comes straight back.
+TEST(ViewerE2eTest, ProgramOutputAndFailureAreShownBeforeTheDocumentReturns) {
+  struct Case {
+    const char* command;
+    const char* output;   // on the screen after the run; nullptr: nothing
+    const char* message;  // the message box after it; nullptr: none
+  };
+  for (const Case& c : {Case{"seq 4001 4003", "4002", nullptr},
+                        Case{"false", nullptr, "with code 1"},
+                        Case{"touch made-by-child", nullptr, nullptr}}) {
+    SCOPED_TRACE(c.command);
+    Folder dir;
+    fs::copy_file(QUENDAL_HELP_FILE, dir.path() + "/dorvask.hlp");
+    {
+      const std::string command = c.command;
+      std::ofstream out(dir.path() + "/run.qdv", std::ios::binary);
+      out << Record("A button:") << Record(command, {{-1, 2, static_cast<int>(command.size())}});
+      for (int n = 3; n <= 30; ++n) out << Record("Line " + std::to_string(n));
+    }
+    PtyProgram p(ProgramOptions(DOVRANE_BIN, dir.path(), {"run.qdv"}));
+    ASSERT_TRUE(p.WaitForText("A button:", 5000, 3)) << p.ScreenText();
+    const int last = static_cast<int>(std::strlen(c.command)) + 1;
+    ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 4, 2, last); })) << p.ScreenText();
+    p.Send(xterm::Enter);
+    ASSERT_TRUE(p.WaitForText("Execute progra", 5000, 11)) << p.ScreenText();
+    p.Send("y");
+    if (c.output) {
+      ASSERT_TRUE(p.WaitForText(c.output, 10000)) << p.ScreenText();
+      ASSERT_TRUE(p.WaitForText("Press any key", 5000, 2)) << p.ScreenText();
+      p.Settle();
+      EXPECT_EQ(p.ScreenText().find("A button:"), std::string::npos) << p.ScreenText();
+      p.Send(" ");
+    }
+    if (c.message) {
+      ASSERT_TRUE(p.WaitForText(c.message, 10000)) << p.ScreenText();
+      p.Send(xterm::Enter);
+    }
+    ASSERT_TRUE(p.WaitForText("A button:", 10000, 3)) << p.ScreenText();
+    ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 4, 2, last); })) << p.ScreenText();
+    p.Settle();
+    EXPECT_EQ(p.ScreenText().find("Press any key"), std::string::npos) << p.ScreenText();
+    EXPECT_EQ(p.ScreenText().find("Program ended"), std::string::npos) << p.ScreenText();
+    p.Send(xterm::F8);
+    EXPECT_EQ(p.WaitExit(), 0);
+    EXPECT_TRUE(p.TerminalRestored());
+  }
+}
+
+// The reader's key row under the mouse: "Shift-Tab=Previous Link" selects
+// the link before, "Esc=Back" goes back along a followed link, "P=Print"
+// prints.
+TEST(ViewerE2eTest, KeyRowLabelsAnswerClicks) {
+  Folder dir;
+  fs::copy_file(QUENDAL_HELP_FILE, dir.path() + "/dorvask.hlp");
+  {
+    std::ofstream out(dir.path() + "/keys.qdv", std::ios::binary);
+    out << Record("First link", {{30, 2, 5}}) << Record("Second link", {{40, 2, 6}});
+    for (int n = 3; n <= 50; ++n) out << Record("Line " + std::to_string(n));
+  }
+  auto o = ProgramOptions(DOVRANE_BIN, dir.path(), {"keys.qdv"});
+  o.env.push_back({"QUENDAL_PRINTER", dir.path() + "/printer"});
+  PtyProgram p(o);
+  ASSERT_TRUE(p.WaitForText("First link", 5000, 3)) << p.ScreenText();
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 3, 2, 6); })) << p.ScreenText();
+  p.Send(xterm::Tab);
+  ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 4, 2, 7); })) << p.ScreenText();
+
+  p.Send(xterm::MouseClick(25, 30));
+  EXPECT_TRUE(p.WaitUntil([&] { return Selected(p, 3, 2, 6); })) << p.ScreenText();
+
+  p.Send(xterm::Enter);
+  ASSERT_TRUE(p.WaitForText("Line 30", 5000, 3)) << p.ScreenText();
+  p.Send(xterm::MouseClick(25, 54));
+  EXPECT_TRUE(p.WaitForText("First link", 5000, 3)) << p.ScreenText();
+
+  p.Send(xterm::MouseClick(25, 65));
+  ASSERT_TRUE(p.WaitForText("Print the Document?", 5000)) << p.ScreenText();
+  p.Send("y");
+  EXPECT_TRUE(p.WaitUntil([&] { return ReadAll(dir.path() + "/printer").find("Line 50") !=
+                                        std::string::npos; }))
+      << p.ScreenText();
+
+  p.Send(xterm::F8);
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(p.TerminalRestored());
+}
+
 TEST(ViewerE2eTest, MissingOrTextOverlayEndsWithARunTimeError) {
   struct Case {
     const char* overlay;  // nullptr: none

@@ -68,6 +68,18 @@ const RegionCase kRegionCases[] = {
     {"link", 1, 49, 'e', false},               {"link", 1, 54, 'e', false},
     {"link", 1, 59, scan::F1, true},           {"link", 1, 65, scan::F1, true},
     {"link", 1, 69, scan::F8, true},           {"link", 1, 75, scan::F8, true},
+    // reader: its own key row (Shift-Tab, Esc, P) and F8 under its label
+    {"reader", 25, 1, key::Tab, false},        {"reader", 25, 3, key::Tab, false},
+    {"reader", 25, 5, key::Enter, false},      {"reader", 25, 21, key::Enter, false},
+    {"reader", 25, 25, scan::ShiftTab, true},  {"reader", 25, 47, scan::ShiftTab, true},
+    {"reader", 25, 51, key::Esc, false},       {"reader", 25, 58, key::Esc, false},
+    {"reader", 25, 62, 'p', false},            {"reader", 25, 68, 'p', false},
+    {"reader", 2, 47, scan::CtrlPgUp, true},   {"reader", 2, 80, scan::CtrlPgDn, true},
+    {"reader", 1, 12, scan::PgUp, true},       {"reader", 1, 22, scan::PgDn, true},
+    {"reader", 1, 27, scan::Up, true},         {"reader", 1, 33, scan::Down, true},
+    {"reader", 1, 39, 'f', false},             {"reader", 1, 44, 'f', false},
+    {"reader", 1, 59, scan::F1, true},         {"reader", 1, 65, scan::F1, true},
+    {"reader", 1, 70, scan::F8, true},         {"reader", 1, 76, scan::F8, true},
     // editor: no f/e, F2 in place of F8, its own key row, page clicks give LF
     {"editor", 25, 1, key::Enter, false},      {"editor", 25, 5, key::Enter, false},
     {"editor", 25, 9, scan::AltY, true},       {"editor", 25, 24, scan::AltY, true},
@@ -107,11 +119,15 @@ const RegionCase kMissCases[] = {
     {"menu", 15, 30, 0, false},    {"menu", 21, 30, 0, false},   {"menu", 16, 52, 0, false},
     {"filelist", 11, 30, 0, false}, {"filelist", 25, 30, 0, false}, {"filelist", 12, 50, 0, false},
     {"prompt", 14, 39, 0, false},  {"prompt", 16, 48, 0, false}, {"prompt", 2, 80, 0, false},
+    {"reader", 25, 4, 0, false},   {"reader", 25, 22, 0, false}, {"reader", 25, 50, 0, false},
+    {"reader", 25, 59, 0, false},  {"reader", 25, 69, 0, false}, {"reader", 1, 49, 0, false},
+    {"reader", 1, 69, 0, false},   {"reader", 1, 77, 0, false},
 };
 
 std::function<uint8_t()> RoutineNamed(const std::string& name, uint8_t& buttonState) {
   static bool fromMouse;
   if (name == "link") return [&] { return LinkScreenInput(fromMouse, 7, buttonState); };
+  if (name == "reader") return [&] { return ReaderInput(fromMouse, 7, buttonState); };
   if (name == "editor") return [&] { return EditorInput(fromMouse, buttonState); };
   if (name == "question") return [] { return QuestionInput(); };
   if (name == "message") return [] { return MessageInput(); };
@@ -149,8 +165,8 @@ TEST_F(InputRoutinesTest, ClicksBesideTheRegionsAreIgnored) {
 }
 
 TEST_F(InputRoutinesTest, RightClickIsEscapeEverywhere) {
-  for (const char* name : {"link", "editor", "question", "message", "help", "menu", "filelist",
-                           "prompt"}) {
+  for (const char* name : {"link", "reader", "editor", "question", "message", "help", "menu",
+                           "filelist", "prompt"}) {
     SCOPED_TRACE(name);
     buttonState = 0;
     input.Click(20, 20, 1);
