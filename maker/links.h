@@ -19,7 +19,8 @@ struct PendingLink {
 };
 PendingLink& ThePendingLink();
 
-// Ends a marking: back to Idle with the screen as it was before it began.
+// Ends a marking: back to Idle, the marked cells in the colours they had
+// before it began.
 void CancelMarking(MakerState& state);
 
 void MarkNext(MakerState& state);

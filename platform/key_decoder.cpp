@@ -64,6 +64,29 @@ const ExtraSequence kExtraSequences[] = {
     {"\033[[E", KEY_F(5)},
 };
 
+// The xterm forms of the modified keys, for descriptions that do not name
+// them (TERM=screen, which tmux and GNU screen long set, while both pass
+// these sequences on): curses then hands their bytes over one by one.
+struct RawSequence {
+  const char* afterEsc;
+  uint8_t scan;
+};
+
+constexpr RawSequence kRawModifiedKeys[] = {
+    {"[1;5C", scan::CtrlRight}, {"[1;5D", scan::CtrlLeft}, {"[5;5~", scan::CtrlPgUp},
+    {"[6;5~", scan::CtrlPgDn},  {"[1;3H", scan::CtrlPgUp}, {"[1;3F", scan::CtrlPgDn},
+};
+
+// The scan code of the sequence codes[from, to), or 0.
+uint8_t RawModifiedKey(std::span<const int> codes, std::size_t from, std::size_t to) {
+  for (const RawSequence& r : kRawModifiedKeys) {
+    std::size_t k = 0;
+    while (r.afterEsc[k] && from + k < to && codes[from + k] == r.afterEsc[k]) ++k;
+    if (!r.afterEsc[k] && from + k == to) return r.scan;
+  }
+  return 0;
+}
+
 // The PC scan code of each letter key, for Alt + letter.
 constexpr uint8_t kLetterScan[26] = {
     0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,  // A B C D E F G H I
@@ -196,12 +219,14 @@ std::vector<DosKey> KeyDecoder::Decode(std::span<const int> codes,
       }
       const bool ss3 = next == 'O' && i + 2 < n && codes[i + 2] >= 0x40 && codes[i + 2] <= 0x7E;
       if (next == '[' || ss3) {
-        // A sequence curses did not know: skip it whole rather than type it.
+        // A sequence curses did not know: skip it whole rather than type it,
+        // unless it is a modified key the description leaves out.
         std::size_t j = i + 2;
         if (next == '[') {
           while (j < n && codes[j] >= 0x20 && codes[j] <= 0x3F) ++j;
         }
         if (j < n && codes[j] >= 0x40 && codes[j] <= 0x7E) ++j;
+        if (const uint8_t s = RawModifiedKey(codes, i + 1, j)) out.push_back({true, s});
         i = j - 1;
       } else if (IsLetter(next)) {
         out.push_back({true, kLetterScan[(next | 0x20) - 'a']});

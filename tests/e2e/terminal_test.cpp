@@ -87,6 +87,19 @@ TEST_F(KeyechoTest, TerminalKeysArriveAsDosCodes) {
   for (const KeyCase& c : cases) EXPECT_TRUE(Expect(c.bytes, c.codes)) << c.name;
 }
 
+// Under TERM=screen (tmux's and GNU screen's long-time setting) the
+// description names no modified keys, but the terminal sends them all the
+// same: marking with Ctrl-Right and Top and Bottom must still work there.
+TEST_F(KeyechoTest, ModifiedKeysArriveUnderADescriptionWithoutThem) {
+  PtyProgram::Options o = Keyecho();
+  o.term = "screen";
+  Start(o);
+  EXPECT_TRUE(Expect(xterm::CtrlRight, "00 74"));
+  EXPECT_TRUE(Expect(xterm::CtrlPgDn, "00 76"));
+  EXPECT_TRUE(Expect(xterm::AltHome, "00 84"));
+  EXPECT_TRUE(Expect(xterm::Right, "00 4D"));
+}
+
 TEST_F(KeyechoTest, ClicksBecomeKeysWhereTheyLand) {
   Start();
   EXPECT_EQ(p->MouseMode(), VTERM_PROP_MOUSE_MOVE);

@@ -396,6 +396,46 @@ TEST_F(LinkScreenTest, CommandsThatRefuse) {
   EXPECT_EQ(File(), before);
 }
 
+// Tab and F3 work while text is marked; cancelling the marking afterwards
+// takes the marks away and nothing else: the screen goes on showing the
+// link that Enter follows as selected, and no longer shows a deleted link.
+TEST_F(LinkScreenTest, CancellingAMarkingKeepsTheSelectionAndDeletionsMadeMeanwhile) {
+  std::vector<LineRecord> doc = testdoc::Numbered(60);
+  SetLink(doc[0], 1, 23, 2, 4);  // row 3, selected first
+  SetLink(doc[1], 1, 45, 2, 4);  // row 4
+  Open(doc);
+  Ext(scan::Down, 4).Ext(scan::CtrlRight, 2);  // marks on row 7
+  input.Key(key::Tab);                         // selects row 4's link
+  Ext(scan::Up);                               // cancels the marking
+  Check([&] {
+    EXPECT_EQ(state.linkState, Idle);
+    EXPECT_EQ(RowAttrs(7, 1, 2), std::vector<uint8_t>(2, TextAttribute()));
+    EXPECT_EQ(Page().selected.row, 2);
+    EXPECT_EQ(RowAttrs(3, 2, 5), std::vector<uint8_t>(4, LinkAttribute));
+    EXPECT_EQ(RowAttrs(4, 2, 5), std::vector<uint8_t>(4, SelectedLinkAttribute));
+  });
+  input.Key(key::Enter);  // follows the link shown selected
+  Check([&] { EXPECT_EQ(state.topRecord, 45); });
+  input.Key(key::Esc);
+  // F3 while marked deletes row 3's link; after the cancel its cells are
+  // plain text, and marking may start on them.
+  Ext(scan::ShiftTab).Ext(scan::Down, 2).Ext(scan::CtrlRight, 2);
+  Ext(scan::F3).Keys("y");
+  Ext(scan::Home);
+  Check([&] {
+    EXPECT_EQ(state.linkState, Idle);
+    EXPECT_EQ(RowAttrs(3, 2, 5), std::vector<uint8_t>(4, TextAttribute()));
+    EXPECT_EQ(RowAttrs(4, 2, 5), std::vector<uint8_t>(4, SelectedLinkAttribute));
+    EXPECT_EQ(Page().selected.row, 2);
+  });
+  Ext(scan::Right).Ext(scan::CtrlRight);
+  Check([&] {
+    EXPECT_EQ(state.linkState, Marked);
+    EXPECT_EQ(RowAttrs(3, 2, 3), std::vector<uint8_t>(2, MarkAttribute));
+  });
+  Run();
+}
+
 TEST_F(LinkScreenTest, DeleteLinkClearsTheTargetOnly) {
   std::vector<LineRecord> doc = testdoc::Numbered(30);
   SetLink(doc[3], 2, 9, 4, 3);

@@ -112,6 +112,32 @@ TEST(KeyDecoder, EscapeAndWhatFollowsIt) {
   for (const Case& c : cases) EXPECT_EQ(d.Decode(c.codes), c.want) << c.name;
 }
 
+// A description without the modified keys (TERM=screen, as tmux and GNU
+// screen long set it) leaves their xterm sequences to arrive as raw bytes:
+// they are still the keys, not skipped.
+TEST(KeyDecoder, ModifiedKeysTheDescriptionDoesNotName) {
+  auto raw = [](std::string bytes) {
+    std::vector<int> codes;
+    for (char c : bytes) codes.push_back(static_cast<unsigned char>(c));
+    return codes;
+  };
+  const Case cases[] = {
+      {"Ctrl-Right", raw("\e[1;5C"), {Ext(scan::CtrlRight)}},
+      {"Ctrl-Left", raw("\e[1;5D"), {Ext(scan::CtrlLeft)}},
+      {"Ctrl-PgUp", raw("\e[5;5~"), {Ext(scan::CtrlPgUp)}},
+      {"Ctrl-PgDn", raw("\e[6;5~"), {Ext(scan::CtrlPgDn)}},
+      {"Alt-Home is Ctrl-PgUp", raw("\e[1;3H"), {Ext(scan::CtrlPgUp)}},
+      {"Alt-End is Ctrl-PgDn", raw("\e[1;3F"), {Ext(scan::CtrlPgDn)}},
+      {"held down, in one batch", raw("\e[1;5C\e[1;5C\e[1;5C"),
+       {Ext(scan::CtrlRight), Ext(scan::CtrlRight), Ext(scan::CtrlRight)}},
+      {"between other keys", raw("a\e[1;5Cb"), {Plain('a'), Ext(scan::CtrlRight), Plain('b')}},
+      {"Shift-Right is still no key", raw("\e[1;2Cx"), {Plain('x')}},
+      {"cut short by the batch's end", raw("\e[1;5"), {}},
+  };
+  KeyDecoder d;
+  for (const Case& c : cases) EXPECT_EQ(d.Decode(c.codes), c.want) << c.name;
+}
+
 TEST(KeyDecoder, BoundCodesOfModifiedKeys) {
   // Codes curses hands out at start for kRIT5, kPRV5 and the like.
   KeyDecoder d;
