@@ -183,6 +183,11 @@ TEST(ViewerE2eTest, ProgramOutputAndFailureAreShownBeforeTheDocumentReturns) {
       ASSERT_TRUE(p.WaitForText(c.message, 10000)) << p.ScreenText();
       p.Send(xterm::Enter);
     }
+    if (!c.output && !c.message) {
+      // The page under the question looks like the page after the run:
+      // wait for the run itself.
+      ASSERT_TRUE(p.WaitUntil([&] { return fs::exists(dir.path() + "/made-by-child"); }, 10000));
+    }
     ASSERT_TRUE(p.WaitForText("A button:", 10000, 3)) << p.ScreenText();
     ASSERT_TRUE(p.WaitUntil([&] { return Selected(p, 4, 2, last); })) << p.ScreenText();
     p.Settle();
