@@ -33,7 +33,8 @@
 namespace {
 
 constexpr uint16_t kFresh = 0, kBackFromRun = 1;
-constexpr const char* kShellNotice = "Type \"Exit\" to return to Dovrane..";
+// The interpreters here know only the small-letter "exit".
+constexpr const char* kShellNotice = "Type \"exit\" to return to Dovrane..";
 
 constexpr LinkScreenFrame kFrame = {
     "Dovrane Text Link Reader V 2.0  by the Quendal team",
@@ -110,7 +111,11 @@ bool Enter(MakerState& s, PageFlags& flags, std::string& program, std::string& a
     SetTextCursorVisible(true);
     if (!yes) return false;
   }
+  // The command is read from the screen: the mouse cursor must not stand
+  // on one of its letters.
+  EraseMouseCursor();
   const RunPlan plan = PlanProgramRun(ProgramLinkText(sel));
+  DrawMouseCursor();
   if (plan.program.empty()) {
     MessageBox("No program to run");
     return false;

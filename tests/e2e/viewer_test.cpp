@@ -194,6 +194,31 @@ TEST(ViewerE2eTest, ProgramOutputAndFailureAreShownBeforeTheDocumentReturns) {
   }
 }
 
+// A program button clicked with the mouse runs the text the button shows,
+// not the mouse cursor's block drawn over the clicked letter.
+TEST(ViewerE2eTest, ClickedProgramButtonRunsItsOwnCommand) {
+  Folder dir;
+  fs::copy_file(QUENDAL_HELP_FILE, dir.path() + "/dorvask.hlp");
+  const std::string command = "touch made-by-click";
+  {
+    std::ofstream out(dir.path() + "/click.qdv", std::ios::binary);
+    out << Record(command, {{-1, 2, static_cast<int>(command.size())}});
+    for (int n = 2; n <= 30; ++n) out << Record("Line " + std::to_string(n));
+  }
+  PtyProgram p(ProgramOptions(DOVRANE_BIN, dir.path(), {"click.qdv"}));
+  ASSERT_TRUE(p.WaitForText("touch made", 5000, 3)) << p.ScreenText();
+  p.Send(xterm::MouseClick(3, 4));
+  ASSERT_TRUE(p.WaitForText("Execute progra", 5000, 11)) << p.ScreenText();
+  p.Send("y");
+  EXPECT_TRUE(p.WaitUntil([&] { return fs::exists(dir.path() + "/made-by-click"); }, 10000))
+      << p.ScreenText();
+  // The page again, the mouse cursor still on the clicked letter.
+  ASSERT_TRUE(p.WaitForText("ch made-by-click", 10000, 3)) << p.ScreenText();
+  p.Send(xterm::F8);
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(p.TerminalRestored());
+}
+
 // The reader's key row under the mouse: "Shift-Tab=Previous Link" selects
 // the link before, "Esc=Back" goes back along a followed link, "P=Print"
 // prints.
