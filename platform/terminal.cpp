@@ -52,6 +52,7 @@ constexpr int kEscapeDelayMs = 25;
 
 volatile sig_atomic_t gActive = 0;     // curses holds the terminal
 volatile sig_atomic_t gEndSignal = 0;  // SIGTERM, SIGHUP or SIGINT arrived
+volatile sig_atomic_t gStopSignal = 0;  // SIGTSTP arrived
 int gWakePipe[2] = {-1, -1};
 struct sigaction gOldWinch {};
 struct termios gShellModes {};
@@ -87,6 +88,11 @@ void WakeWait() {
 
 void OnEndSignal(int sig) {
   gEndSignal = sig;
+  WakeWait();
+}
+
+void OnStopSignal(int) {
+  gStopSignal = 1;
   WakeWait();
 }
 
@@ -173,8 +179,29 @@ void RestoreAtExit() { Restore(false); }
   std::abort();
 }
 
+// A stop asked for from outside (kill -TSTP; Ctrl-Z is an ordinary key
+// here, the terminal being raw): the terminal is given back before the
+// process stops, and taken back with the page drawn whole when it goes on.
+// Curses' own stop handler would redraw only what curses holds, and the
+// renderer, not knowing, would send changes to a cleared screen.
+void CheckStopSignal() {
+  if (!gStopSignal) return;
+  gStopSignal = 0;
+  const bool give = gActive && !gSuspended;
+  if (give) SuspendTerminal();
+  std::fflush(stdout);
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // the default action: stop (a group without a shell goes on)
+  InstallHandler(SIGTSTP, OnStopSignal, SA_RESTART);
+  if (give) {
+    ResumeTerminal();
+    gRenderer.Present();
+  }
+}
+
 // Acts on an ending signal: once, through the exit chain.
 void CheckEndSignal() {
+  CheckStopSignal();
   if (gEndSignal && !gEnding) {
     gEnding = true;
     Halt(0);
@@ -414,6 +441,7 @@ bool StartTerminal() {
   InstallHandler(SIGTERM, OnEndSignal, 0);
   InstallHandler(SIGHUP, OnEndSignal, 0);
   InstallHandler(SIGINT, OnEndSignal, 0);
+  InstallHandler(SIGTSTP, OnStopSignal, SA_RESTART);
 
   gScreen = OpenScreen();
   if (!gScreen) {

@@ -100,4 +100,38 @@ TEST(LinkScreenE2eTest, MakeFollowGoBackAndDeleteALink) {
   EXPECT_EQ(ReadAll(file), expected);
 }
 
+// A stop from outside (kill -TSTP; Ctrl-Z is an ordinary key here) and the
+// continue after it: the link screen comes back whole, and goes on drawing
+// as it should.
+TEST(LinkScreenE2eTest, StopAndContinueBringTheScreenBackWhole) {
+  Folder dir;
+  {
+    std::ofstream out(dir.path() + "/doc.qdv", std::ios::binary);
+    for (int n = 1; n <= 100; ++n) out << Record("line " + std::to_string(n));
+  }
+  PtyProgram p(ProgramOptions(QUENDAL_BIN, dir.path()));
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
+  ASSERT_TRUE(OpenLinkFile(p, "doc.qdv"));
+  ASSERT_TRUE(p.WaitForText("line 1", 5000, 3)) << p.ScreenText();
+  p.Settle();
+  const std::string before = p.ScreenText();
+
+  p.Kill(SIGTSTP);
+  p.Settle(300);
+  p.Kill(SIGCONT);
+  p.Settle(300);
+  EXPECT_EQ(p.ScreenText(), before);
+  EXPECT_TRUE(p.AltScreen());
+
+  p.Send(xterm::PgDn);
+  ASSERT_TRUE(p.WaitForText("line 23", 5000, 3)) << p.ScreenText();
+  p.Settle();
+  EXPECT_EQ(p.RowText(3).substr(0, 9), " line 23 ") << p.ScreenText();
+  EXPECT_EQ(p.RowText(1).substr(0, 7), "Quendal") << p.ScreenText();
+  p.Kill(SIGTERM);
+  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_TRUE(p.TerminalRestored());
+}
+
 }  // namespace
