@@ -109,7 +109,18 @@ std::string PromptForName(const PromptLayout& p) {
   uint8_t exitCode = 0;
   int cursor = 1;
   LineInput(name, 0, kNameLength, InsertMode(), exitCode, p.helpTopic, 0, cursor);
+  const std::string given = name;
   TrimLowerCase(name);
+  // Names are found without regard to case, so the lower-case form leads to
+  // the file meant, except beside a twin whose name differs only in case
+  // (Notes.qdv and notes.qdv): then a name picked from the list, or typed
+  // exactly, is the file the command must work on, not its twin.
+  const auto first = given.find_first_not_of(' ');
+  if (first != std::string::npos) {
+    const std::string exact = given.substr(first, given.find_last_not_of(' ') - first + 1);
+    if (exact != name && FileExists(exact) && ResolveDosName(exact) != ResolveDosName(name))
+      name = exact;
+  }
   return name;
 }
 

@@ -250,6 +250,28 @@ TEST_F(FileMenuTest, LinkByTheFilePicker) {
   EXPECT_EQ(name, LowerCaseCopy(dir.path() + "/pick.qdv"));
 }
 
+// Two files whose names differ only in case: the one picked from the list
+// is the one loaded or deleted, not its twin.
+TEST_F(FileMenuTest, APickedFileIsNotTakenForItsCaseTwin) {
+  dir.Write("Notes.qdv", Records(1));
+  dir.Write("notes.qdv", Records(2));
+  const auto pickNotes = [this](char command) {
+    input.Key(static_cast<uint8_t>(command)).Ext(scan::Down);
+    input.Then([] { EXPECT_EQ(RowText(15, 30, 49), "Notes.qdv           "); }).Key('h');
+  };
+  std::string name;
+  pickNotes('2');
+  EXPECT_EQ(Run(name), -1);
+  EXPECT_TRUE(name.ends_with("/Notes.qdv")) << name;
+
+  pickNotes('4');
+  Answer('y');
+  QuitHere();
+  EXPECT_EQ(Run(name), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/Notes.qdv"));
+  EXPECT_EQ(dir.Read("notes.qdv"), Records(2));
+}
+
 // A file listed by the picker and gone before it is chosen: a message, and
 // the menu again.
 TEST_F(FileMenuTest, AFileThatVanishesAfterTheListIsAMessage) {
