@@ -147,6 +147,25 @@ TEST_F(FilePickerTest, NamesOfTwelveAndMoreCharacters) {
   EXPECT_EQ(Pick(2), dir.path() + "/a rather long name.txt");
 }
 
+// Names may hold bytes the console acts on (BEL, BS, LF, CR): each shows as
+// '?' in its own row, the box stays whole, and the real name is returned.
+TEST_F(FilePickerTest, ControlCharactersInNamesStayInTheirRow) {
+  std::filesystem::create_directory(dir.path() + "/d\rir");
+  for (const char* f : {"a\nb.txt", "c\rd.txt", "e\bf.txt", "g\ah.txt"}) dir.Write(f, "x");
+  input.Then([this] {
+    const char* shown[] = {"a?b.txt     ", "c?d.txt     ", "d?ir        ", "e?f.txt     ", "g?h.txt     "};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Item(4 + i).substr(0, 12), shown[i]) << i;
+    EXPECT_EQ(Item(6), "d?ir           <DIR>");
+    for (int r = 12; r <= 24; ++r) {
+      EXPECT_EQ(GetCellChar(r, 29), 0xBA) << r;  // both sides of the box
+      EXPECT_EQ(GetCellChar(r, 50), 0xBA) << r;
+      EXPECT_EQ(RowText(r, 1, 28), std::string(28, ' ')) << r;
+    }
+    EXPECT_EQ(PathRow(), dir.path());
+  }).Key('h');
+  EXPECT_EQ(Pick(2), dir.path() + "/a\nb.txt");
+}
+
 TEST_F(FilePickerTest, TopStartsTheListingAgain) {
   for (int i = 0; i < 15; ++i) dir.Write("f" + std::to_string(i + 10), "x");
   input.Key('e');  // More: f19 ...
