@@ -403,10 +403,7 @@ struct Converter {
   }
 };
 
-// A name as the screen shows it: UTF-8 names in their code page 437 form.
-std::string ShownName(const std::string& name) {
-  return IsUtf8WithNonAscii(name) ? Utf8ToCp437(name) : name;
-}
+std::string ShownName(const std::string& name) { return NameOnScreen(name); }
 
 void ShowPleaseWait(const std::string& outputName) {
   EraseMouseCursor();

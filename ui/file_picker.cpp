@@ -30,15 +30,7 @@ struct Page {
   std::string dir;  // the directory the entries belong to
 };
 
-// A name as the list shows it. The console moves its cursor on BEL, BS, LF
-// and CR instead of showing them, so a name holding one would tear the list
-// apart: those stand as '?' on the screen (the real name is kept apart).
-std::string Cp437Form(const std::string& text) {
-  std::string s = IsUtf8WithNonAscii(text) ? Utf8ToCp437(text) : text;
-  for (char& c : s)
-    if (c == '\a' || c == '\b' || c == '\n' || c == '\r') c = '?';
-  return s;
-}
+std::string Cp437Form(const std::string& text) { return NameOnScreen(text); }
 
 // Name in 12 columns (a longer one cut, its last column '~'), then the mark.
 std::string ShownForm(const std::string& name, bool marked) {

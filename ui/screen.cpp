@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/heap.h"
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
@@ -72,4 +73,11 @@ void DrawMouseCursor() {
   gMouse.MouseCursorSave[1] = GetCellAttribute(r, c);
   SetCell(r, c, 0xDB, gMouse.MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
   MouseTrackCursor(r, c);
+}
+
+std::string NameOnScreen(std::string_view name) {
+  std::string s = IsUtf8WithNonAscii(name) ? Utf8ToCp437(name) : std::string(name);
+  for (char& c : s)
+    if (c == '\a' || c == '\b' || c == '\n' || c == '\r') c = '?';
+  return s;
 }

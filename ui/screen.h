@@ -1,6 +1,8 @@
 // Colours, the attribute vocabulary, boxes, the text cursor switch, the
 // whole-screen save buffer and the program's own mouse cursor.
 #pragma once
+#include <string>
+#include <string_view>
 #include <cstdint>
 
 struct ColourScheme {
@@ -32,6 +34,11 @@ void DrawBox(uint8_t borderColour, uint8_t background, uint8_t left, uint8_t top
              uint8_t bottom);
 
 void SetTextCursorVisible(bool visible);
+
+// A file name as the page shows it: a UTF-8 name in its code page 437 form,
+// and BEL, BS, LF and CR (which the console acts on instead of showing) as
+// '?', so that a name cannot move the cursor out of its place.
+std::string NameOnScreen(std::string_view name);
 
 // The one 4000-byte copy of the whole page.
 void TakeScreenSaveBuffer();  // from the heap, at start-up and after a program run

@@ -453,6 +453,21 @@ TEST_F(ConvertTest, NonAsciiOutputNameIsShownInCodePage437) {
   EXPECT_EQ(dir.Read("caf\xc3\xa9.qdv"), LinkFileOf({"new", ""}));
 }
 
+// A name holding a line end (picked from the list) stays on its row in the
+// question and in the announcement.
+TEST_F(ConvertTest, LineEndsInTheOutputNameAreShownAsQuestionMarks) {
+  dir.Write("a\nb.txt", "new\r\n");
+  dir.Write("a\nb.qdv", "old");
+  AnswerQuestion('y');
+  std::string out;
+  bool done = false;
+  CheckTextFile("a\nb.txt", out, done);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(shown, std::vector<std::string>{"a?b.qdv Exists Overwrite?"});
+  EXPECT_EQ(RowText(12, 15, 67), "Please Wait     Creating a?b.qdv in current directory");
+  EXPECT_EQ(dir.Read("a\nb.qdv"), LinkFileOf({"new", ""}));
+}
+
 // A full disk: the file size limit makes a write fail part-way.
 TEST_F(ConvertTest, WriteFailureDeletesTheLinkFile) {
   std::string text;
