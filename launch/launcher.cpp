@@ -24,6 +24,7 @@
 #include "maker/startup.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/exit_chain.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/input.h"
@@ -231,6 +232,29 @@ void TakeBuffersAgain() {
   History().block = static_cast<uint8_t*>(HeapTake(kHistoryBlockBytes));
 }
 
+// The program may end while a run is under way (SIGTERM or SIGHUP in the
+// run or at the pause after it): the history file is not left behind and
+// the folder the program was in is current again for the rest of the exit.
+struct RunUnderWay {
+  std::string historyName, savedDir;
+  ExitProc previous = nullptr;
+} gRun;
+
+void EndDuringRun() {
+  SetExitProc(gRun.previous);
+  ChangeDir(gRun.savedDir);
+  FileDelete(gRun.historyName);
+}
+
+void StartRunCleanup(const std::string& historyName, const std::string& savedDir) {
+  gRun = {historyName, savedDir, CurrentExitProc()};
+  SetExitProc(EndDuringRun);
+}
+
+void EndRunCleanup() {
+  if (CurrentExitProc() == EndDuringRun) SetExitProc(gRun.previous);
+}
+
 void RedrawFrame() {
   Window(1, 1, 80, 25);
   TextColor(15);
@@ -306,6 +330,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
 
   std::string savedDir;
   GetCurrentDir(savedDir);
+  StartRunCleanup(historyName, savedDir);
   // The command line the interpreter would run, from the program's folder.
   std::string line = command;
   if (const auto sep = program.find_last_of("\\/"); sep != std::string::npos) {
@@ -314,6 +339,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
     program = program.substr(sep + 1);
     line = "./" + command.substr(sep + 1);
     if (ChangeDir(dir) != 0) {
+      EndRunCleanup();
       FileDelete(historyName);
       MessageBox("Path not found");
       return;
@@ -352,6 +378,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
   ChangeDir(savedDir);
   TakeBuffersAgain();
   LoadHistory(historyName);
+  EndRunCleanup();
   cacheFirst = CacheInvalid;
   RedrawFrame();
   bool failed = false, atEnd = false;

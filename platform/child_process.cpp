@@ -23,6 +23,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/input.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -352,6 +353,9 @@ ChildOutcome RunChild(const std::string& path, const std::vector<std::string>& a
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
     } else {
+      // Keys typed ahead of the start (after the answer to a question, in
+      // the same burst) are the child's first input.
+      if (real) WriteAll(master, TakeTypeAhead());
       fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
       status = Relay(pid, master, real, vt);
       if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <deque>
 
+#include "platform/cp437.h"
 #include "platform/mouse_driver.h"
+#include "platform/scan_codes.h"
 
 namespace {
 class NullBackend : public InputBackend {
@@ -69,3 +71,34 @@ void WaitForInput(int timeoutMs) {
 }
 
 void ResetKeyboard() { gKeys.clear(); }
+
+std::string TakeTypeAhead() {
+  std::string bytes;
+  while (!gKeys.empty()) {
+    const uint8_t k = gKeys.front();
+    gKeys.pop_front();
+    if (k != 0) {
+      bytes += k == key::Backspace ? std::string("\x7f")
+               : k < 0x80          ? std::string(1, static_cast<char>(k))
+                                   : Cp437ToUtf8(k);
+      continue;
+    }
+    if (gKeys.empty()) break;
+    const uint8_t sc = gKeys.front();
+    gKeys.pop_front();
+    switch (sc) {
+      case scan::Up: bytes += "\033[A"; break;
+      case scan::Down: bytes += "\033[B"; break;
+      case scan::Right: bytes += "\033[C"; break;
+      case scan::Left: bytes += "\033[D"; break;
+      case scan::Home: bytes += "\033[H"; break;
+      case scan::End: bytes += "\033[F"; break;
+      case scan::PgUp: bytes += "\033[5~"; break;
+      case scan::PgDn: bytes += "\033[6~"; break;
+      case scan::Ins: bytes += "\033[2~"; break;
+      case scan::Del: bytes += "\033[3~"; break;
+      default: break;
+    }
+  }
+  return bytes;
+}

@@ -6,6 +6,7 @@
 // reports they decode go to mouse_driver.h.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class InputBackend {
  public:
@@ -46,3 +47,10 @@ void Delay(int ms);
 void WaitForInput(int timeoutMs);
 
 void ResetKeyboard();  // empties the queue (tests)
+
+// Empties the key queue into the bytes a terminal sends for its keys, for
+// a child program started with keys typed ahead of it: on DOS they stayed
+// in the keyboard buffer for the child. Backspace is DEL, codes from 80h
+// on are the UTF-8 of their CP437 character, the cursor and editing keys
+// their xterm sequences; other extended keys have no form and are dropped.
+std::string TakeTypeAhead();

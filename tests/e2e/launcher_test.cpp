@@ -2,6 +2,7 @@
 // command that prints, a full-screen program, the interactive shell and a
 // program that leaves the terminal in odd modes, and comes back each time
 // to the same page with the same link selected.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -146,6 +147,34 @@ TEST_F(ProgramLinkE2e, ChildThatNeverEndsIsEndedWithTheMaker) {
   p->Kill(SIGTERM);
   EXPECT_EQ(p->WaitExit(10000), 0);
   EXPECT_TRUE(p->TerminalRestored());
+}
+
+// The answer to "Execute program?" and the shell's first command typed in
+// one burst: the command reaches the shell.
+TEST_F(ProgramLinkE2e, KeysTypedAheadOfTheRunReachTheChild) {
+  ASSERT_NO_FATAL_FAILURE(Start("DOS"));
+  p->Send(xterm::Enter);
+  ASSERT_TRUE(p->WaitForText("Execute progra")) << p->ScreenText();
+  p->Send("yecho made > made.txt\r");
+  EXPECT_TRUE(p->WaitUntil([&] { return ReadAll(dir.path() + "/made.txt") == "made\n"; }))
+      << p->ScreenText();
+  p->Send("exit\r");
+  ExpectSamePageAndHistory("DOS");
+}
+
+// A hang-up while a program runs: the child is ended, the terminal given
+// back and no history file is left in the folder.
+TEST_F(ProgramLinkE2e, HangUpDuringARunLeavesNoChildAndNoHistoryFile) {
+  WriteScript(dir.path() + "/wait.sh", "echo $$ > pid.txt; exec sleep 1000");
+  ASSERT_NO_FATAL_FAILURE(Start("./wait.sh"));
+  ASSERT_NO_FATAL_FAILURE(Run());
+  std::string pid;
+  ASSERT_TRUE(p->WaitUntil([&] { return !(pid = ReadAll(dir.path() + "/pid.txt")).empty(); }));
+  p->Kill(SIGHUP);
+  EXPECT_EQ(p->WaitExit(10000), 0);
+  EXPECT_TRUE(p->TerminalRestored());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/temp.zzz"));
+  EXPECT_TRUE(p->WaitUntil([&] { return kill(std::stoi(pid), 0) != 0; }, 3000));
 }
 
 }  // namespace

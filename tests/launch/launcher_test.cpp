@@ -166,6 +166,25 @@ TEST_F(LauncherTest, ProgramInAnotherFolderRunsThereAndTheFolderComesBack) {
   EXPECT_FALSE(FileExists("temp.zzz"));
 }
 
+// SIGTERM or SIGHUP ends the program through Halt; one that comes at the
+// pause after a run leaves no history file and the first folder current.
+TEST_F(LauncherTest, EndAtThePauseLeavesNoHistoryFileAndTheFolderBack) {
+  mkdir((dir.path() + "/Tools").c_str(), 0755);
+  Script("Tools/where", "echo ran");
+  const std::string before = Cwd();
+  OpenProgramLink("Tools/where");
+  input.Key(key::Enter);
+  RunLinkScreen(state);
+  input.Then([&] {
+    EXPECT_EQ(RowText(2, 68, 80), "Press any key");
+    Halt(0);
+  });
+  EXPECT_THROW(Launch(), HaltCalled);
+  EXPECT_EQ(Cwd(), before);
+  EXPECT_FALSE(FileExists("temp.zzz"));
+  EXPECT_FALSE(FileExists("Tools/temp.zzz"));
+}
+
 TEST_F(LauncherTest, ShellWordsOpenTheInterpreterWithoutArgumentsOrPause) {
   Script("shell.sh", "echo \"shell:$#\" > ran.txt");
   setenv("COMSPEC", (dir.path() + "/shell.sh").c_str(), 1);
