@@ -6,6 +6,7 @@
 // program uses no processor time.
 #include "ui/input_routines.h"
 
+#include <array>
 #include <span>
 
 #include "document/page_state.h"
@@ -31,7 +32,28 @@ struct Region {
   Action action = Action::Key;
 };
 
-constexpr Region kLinkScreenRegions[] = {
+// The paging labels of rows 1 and 2 that the link screen, the reader and
+// the editor share. No region of a screen's own overlaps them.
+constexpr Region kPagingRegions[] = {
+    {2, 47, 59, scan::CtrlPgUp, true, true},
+    {2, 63, 80, scan::CtrlPgDn, true, true},
+    {1, 12, 17, scan::PgUp, true, false},
+    {1, 19, 22, scan::PgDn, true, false},
+    {1, 27, 28, scan::Up, true, true, Action::CursorTop},
+    {1, 30, 33, scan::Down, true, true, Action::CursorBottom},
+    {1, 59, 65, scan::F1, true, false},
+};
+
+template <std::size_t N>
+constexpr std::array<Region, N + std::size(kPagingRegions)> WithPaging(const Region (&own)[N]) {
+  std::array<Region, N + std::size(kPagingRegions)> all{};
+  std::size_t i = 0;
+  for (const Region& r : own) all[i++] = r;
+  for (const Region& r : kPagingRegions) all[i++] = r;
+  return all;
+}
+
+constexpr Region kLinkScreenOwnRegions[] = {
     {25, 1, 3, key::Tab, false, false},
     {25, 5, 18, key::Enter, false, false},
     {25, 20, 24, scan::CtrlRight, true, false},
@@ -39,53 +61,35 @@ constexpr Region kLinkScreenRegions[] = {
     {25, 35, 47, scan::F10, true, false},
     {25, 50, 63, scan::F4, true, false},
     {25, 66, 78, scan::F3, true, false},
-    {2, 47, 59, scan::CtrlPgUp, true, true},
-    {2, 63, 80, scan::CtrlPgDn, true, true},
-    {1, 12, 17, scan::PgUp, true, false},
-    {1, 19, 22, scan::PgDn, true, false},
-    {1, 27, 28, scan::Up, true, true, Action::CursorTop},
-    {1, 30, 33, scan::Down, true, true, Action::CursorBottom},
     {1, 39, 44, 'f', false, false},
     {1, 49, 54, 'e', false, false},
-    {1, 59, 65, scan::F1, true, false},
     {1, 69, 75, scan::F8, true, false},
 };
+constexpr auto kLinkScreenRegions = WithPaging(kLinkScreenOwnRegions);
 
 // The reader's rows: "Dovrane    PageUp-down    Up/Down     F=Find
 // F1=Help    F8=Exit" and "Tab/Enter=Select Link   Shift-Tab=Previous Link
 // Esc=Back   P=Print".
-constexpr Region kReaderRegions[] = {
+constexpr Region kReaderOwnRegions[] = {
     {25, 1, 3, key::Tab, false, false},
     {25, 5, 21, key::Enter, false, false},
     {25, 25, 47, scan::ShiftTab, true, false},
     {25, 51, 58, key::Esc, false, false},
     {25, 62, 68, 'p', false, false},
-    {2, 47, 59, scan::CtrlPgUp, true, true},
-    {2, 63, 80, scan::CtrlPgDn, true, true},
-    {1, 12, 17, scan::PgUp, true, false},
-    {1, 19, 22, scan::PgDn, true, false},
-    {1, 27, 28, scan::Up, true, true, Action::CursorTop},
-    {1, 30, 33, scan::Down, true, true, Action::CursorBottom},
     {1, 39, 44, 'f', false, false},
-    {1, 59, 65, scan::F1, true, false},
     {1, 70, 76, scan::F8, true, false},
 };
+constexpr auto kReaderRegions = WithPaging(kReaderOwnRegions);
 
-constexpr Region kEditorRegions[] = {
+constexpr Region kEditorOwnRegions[] = {
     {25, 1, 5, key::Enter, false, false},
     {25, 9, 24, scan::AltY, true, false},
     {25, 28, 43, scan::AltN, true, false},
     {25, 46, 60, scan::AltC, true, false},
     {25, 63, 77, scan::AltD, true, true},
-    {2, 47, 59, scan::CtrlPgUp, true, true},
-    {2, 63, 80, scan::CtrlPgDn, true, true},
-    {1, 12, 17, scan::PgUp, true, false},
-    {1, 19, 22, scan::PgDn, true, false},
-    {1, 27, 28, scan::Up, true, true, Action::CursorTop},
-    {1, 30, 33, scan::Down, true, true, Action::CursorBottom},
-    {1, 59, 65, scan::F1, true, false},
     {1, 68, 80, scan::F2, true, false},
 };
+constexpr auto kEditorRegions = WithPaging(kEditorOwnRegions);
 
 constexpr Region kQuestionRegions[] = {
     {13, 29, 33, 'y', false, false},
