@@ -287,6 +287,7 @@ RunPlan PlanProgramRun(const std::string& command) {
   return Plan(line, program, arguments);
 }
 
+namespace {
 bool ScreenHasText() {
   for (int r = 1; r <= kScreenRows; ++r)
     for (int c = 1; c <= kScreenCols; ++c)
@@ -303,6 +304,20 @@ void PressAnyKey() {
   Write("Press any key");
   WriteLn();
   if (MessageInput() == 0) NextScanCode(Mouse().KeyFromMouse);
+}
+}  // namespace
+
+void ClearScreenForRun(bool shell, std::string_view shellNotice) {
+  SetCurrentAttribute(StartAttribute());
+  Window(1, 1, 80, 25);
+  ClrScr();
+  if (shell) WriteLn(shellNotice);
+}
+
+void ShowRunEnd(uint8_t exitCode) {
+  Window(1, 1, 80, 25);
+  if (ScreenHasText()) PressAnyKey();
+  if (exitCode != 0) MessageBox("Program ended with code " + std::to_string(exitCode));
 }
 
 void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
@@ -348,10 +363,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
 
   const RunPlan plan = program.empty() ? RunPlan{CommandInterpreter(), "/c " + line, false}
                                        : Plan(line, program, arguments);
-  SetCurrentAttribute(StartAttribute());
-  Window(1, 1, 80, 25);
-  ClrScr();
-  if (plan.shell) WriteLn(kShellNotice);
+  ClearScreenForRun(plan.shell, kShellNotice);
 
   const uint8_t savedLink = selected.pageTop != 0 ? LinkIndex(selected.row, selected.slot) : 0;
   ReleaseHeap(StartHeapMark());
@@ -370,10 +382,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
     MessageBox(result == (kSwapStartFailed << 8 | doserr::NotEnoughMemory) ? "Not enough memory"
                                                                            : "Error in Shell");
   Window(1, 1, 80, 25);
-  if (status == kSwapRan && !plan.shell) {
-    if (ScreenHasText()) PressAnyKey();
-    if (code != 0) MessageBox("Program ended with code " + std::to_string(code));
-  }
+  if (status == kSwapRan && !plan.shell) ShowRunEnd(code);
 
   ChangeDir(savedDir);
   TakeBuffersAgain();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "document/page_state.h"
 
@@ -24,8 +25,10 @@ struct RunPlan {
 };
 RunPlan PlanProgramRun(const std::string& command);
 
-// After a run: whether any cell of the screen holds something other than a
-// blank (the program left output to read), and the wait for a key or a
-// click with "Press any key" on row 2.
-bool ScreenHasText();
-void PressAnyKey();
+// Before a run: the program starts on a clear screen in the start colours,
+// an interactive shell below a notice of how to come back.
+void ClearScreenForRun(bool shell, std::string_view shellNotice);
+// After a program (not a shell) ran: what it left on the screen stays until
+// a key or a click ("Press any key" on row 2), and an exit code other than
+// 0 is reported.
+void ShowRunEnd(uint8_t exitCode);

@@ -403,8 +403,6 @@ struct Converter {
   }
 };
 
-std::string ShownName(const std::string& name) { return NameOnScreen(name); }
-
 void ShowPleaseWait(const std::string& outputName) {
   EraseMouseCursor();
   Window(1, 12, 80, 25);
@@ -413,7 +411,7 @@ void ShowPleaseWait(const std::string& outputName) {
   ClrScr();
   Window(1, 1, 80, 25);
   GotoXY(15, 12);
-  Write("Please Wait     Creating " + ShownName(outputName) + " in current directory");
+  Write("Please Wait     Creating " + NameOnScreen(outputName) + " in current directory");
   DrawMouseCursor();
   Backend().Present();
 }
@@ -472,7 +470,7 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
   bool exists = FileOpen(output, outputName, FileMode::Read, kRecordSize) == 0;
   if (exists) FileClose(output);
   exists = exists || FileExists(outputName);
-  if (exists && !YesNoPrompt(ShownName(outputName) + " Exists Overwrite?", 2)) return;
+  if (exists && !YesNoPrompt(NameOnScreen(outputName) + " Exists Overwrite?", 2)) return;
 
   // The new link file is written beside the old one and put in its place
   // only when complete: a failure or a kill on the way keeps the old one.

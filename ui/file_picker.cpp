@@ -30,11 +30,9 @@ struct Page {
   std::string dir;  // the directory the entries belong to
 };
 
-std::string Cp437Form(const std::string& text) { return NameOnScreen(text); }
-
 // Name in 12 columns (a longer one cut, its last column '~'), then the mark.
 std::string ShownForm(const std::string& name, bool marked) {
-  std::string s = Cp437Form(name);
+  std::string s = NameOnScreen(name);
   if (s.size() > kNameColumn) s = s.substr(0, kNameColumn - 1) + "~";
   s.resize(kNameColumn, ' ');
   return s + (marked ? "   <DIR>" : std::string(8, ' '));
@@ -79,7 +77,7 @@ void DrawPage(const Page& page) {
   ClearRows(kTop);
   DrawBox(15, Colours().BackgroundColour, kLeft, kTop, kRight, kBottom);
   // The path stands on the top border; a long one shows its end on that row.
-  std::string path = Cp437Form(page.dir);
+  std::string path = NameOnScreen(page.dir);
   const size_t room = 80 - (kLeft + 1) + 1;
   if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
   GotoXY(kLeft + 1, kTop);

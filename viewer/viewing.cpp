@@ -53,12 +53,7 @@ void BackFromRun(MakerState& s, PageFlags& flags, int32_t linkIndex) {
   LinkScreenButtonState() = 0;
   const ResidentVars& r = Resident();
   const bool shell = r.arguments.empty() && r.programPath == CommandInterpreter();
-  if ((r.runResult >> 8) == 0 && !shell) {
-    Window(1, 1, 80, 25);
-    if (ScreenHasText()) PressAnyKey();
-    if ((r.runResult & 0xFF) != 0)
-      MessageBox("Program ended with code " + std::to_string(r.runResult & 0xFF));
-  }
+  if ((r.runResult >> 8) == 0 && !shell) ShowRunEnd(r.runResult & 0xFF);
   EraseMouseCursor();
   Window(1, 1, 80, 25);
   TextColor(15);
@@ -129,10 +124,7 @@ bool Enter(MakerState& s, PageFlags& flags, std::string& program, std::string& a
   // The program starts on a clear screen, so that all it leaves there is
   // its own output.
   EraseMouseCursor();
-  SetCurrentAttribute(StartAttribute());
-  Window(1, 1, 80, 25);
-  ClrScr();
-  if (plan.shell) WriteLn(kShellNotice);
+  ClearScreenForRun(plan.shell, kShellNotice);
   return true;
 }
 
