@@ -3,7 +3,8 @@
 #include "maker/command_line.h"
 #include "maker/entry_loop.h"
 #include "maker/startup.h"
-#include "maker/usage.h"
+#include "reading/session.h"
+#include "reading/usage.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   if (const int status = RunSubcommand(argc, argv); status >= 0) return status;
   if (PrintInformation(argc, argv, ProgramKind::Maker)) return 0;
   if (!StartTerminal()) return 1;
+  StartSession();
   static MakerState state;
   StartUp(argc, argv, state);
   EntryLoop(state);
