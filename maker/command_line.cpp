@@ -16,7 +16,7 @@
 #include "maker/file_words.h"
 #include "maker/link_check.h"
 #include "maker/link_export.h"
-#include "maker/usage.h"
+#include "reading/usage.h"
 #include "platform/files.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "document/page_state.h"
 #include "maker/convert.h"
 #include "maker/link_screen.h"
-#include "maker/maker_state.h"
+#include "reading/maker_state.h"
 #include "platform/scan_codes.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
