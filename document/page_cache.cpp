@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/on_disk.h"
 #include "document/page_state.h"
 #include "platform/exit_chain.h"
 #include "platform/files.h"
@@ -29,6 +30,7 @@ struct HeldWindow {
   int32_t first = 0, count = 0;
   std::string name;
   uint64_t into = 0, atWrite = 0;
+  FileStamp stamp;  // the file it was read from
 
   // Copies the held records from record number n on, at most max of them;
   // returns how many.
@@ -112,11 +114,13 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
   // still in memory, and no file has been changed since (a rebuild through
   // a new file renamed into place counts as much as a record written): a window asked for again
   // is not read again, and a window that shares records with them reads
-  // only the rest, in one block.
+  // only the rest, in one block. Another program's change to the file shows
+  // in its stamp: then everything is read again.
   const uint64_t into = HeapSerial(page.PageCache);
+  const FileStamp stamp = FileStampOf(fileName);
   const bool inStep = page.loadedCount > 0 && cacheCount == page.loadedCount && !page.cacheDirty &&
                       page.loadedInto == into && page.loadedName == fileName &&
-                      page.loadedAtWrite == FileChanges();
+                      page.loadedAtWrite == FileChanges() && page.loadedStamp == stamp;
   if (inStep && cacheFirst == page.loadedFirst) {
     CacheStats().reuses += 1;
     return;
@@ -150,7 +154,7 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     current.count = page.loadedCount;
   }
   const bool beforeInStep = before.count > 0 && before.name == fileName && before.into == into &&
-                            before.atWrite == FileChanges();
+                            before.atWrite == FileChanges() && before.stamp == stamp;
   int32_t missingFrom = want, missingTo = -1;  // indexes into the window
   for (int32_t i = 0; i < want;) {
     const int32_t n = cacheFirst + i;
@@ -194,6 +198,7 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     before.name = fileName;
     before.into = into;
     before.atWrite = FileChanges();
+    before.stamp = stamp;
   }
   cacheCount = count;
   page.loadedFirst = cacheFirst;
@@ -202,4 +207,5 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
   page.loadedName = fileName;
   page.loadedInto = into;
   page.loadedAtWrite = FileChanges();
+  NoteWindowRead(fileName, stamp);
 }

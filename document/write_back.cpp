@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/on_disk.h"
 #include "document/page_state.h"
 #include "platform/exit_chain.h"
 #include "platform/files.h"
@@ -36,6 +37,13 @@ constexpr const char* kCannotAccess = "Could not access file";
 
 // Set while the program ends: nobody is left to answer a message.
 bool gEnding = false;
+
+OverwriteQuestion gAskOverwrite = nullptr;
+
+// The document changed on disk since the window was read: written over only
+// when the author says so. At the program's end nobody can be asked, and
+// the other program's change stays.
+bool MayOverwrite() { return !gEnding && gAskOverwrite && gAskOverwrite(); }
 
 // "  Please Wait  " over row 1 while the write runs; the page goes back
 // exactly as it was.
@@ -233,12 +241,20 @@ bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& ca
   (void)topRecord;
   (void)cacheFirst;  // the window's place in the file is where it was loaded
   PageState& page = Page();
-  Notice notice;
   DosFile link;
   if (FileOpen(link, fileName, FileMode::ReadWrite, kRecordSize) != 0) {
+    Notice notice;
     Report(kCannotOpen);
     return false;
   }
+  // Another program may have written the document since the window was
+  // read: its lines would be lost under the window, or the window would
+  // land on other lines. Nothing is written unless the author says so.
+  if (!WindowAsLoaded(link, page.loadedFirst, page.loadedCount) && !MayOverwrite()) {
+    FileClose(link);
+    return false;
+  }
+  Notice notice;
   // Another program may have cut the file short since the window was read:
   // its records are no longer where the window goes.
   int64_t records = 0;
@@ -261,8 +277,14 @@ bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& ca
   // The window as the file now holds it (recordCount has moved on).
   ClampWindowTargets(page.PageCache, cacheCount, end);
   page.cacheDirty = false;
+  if (inPlace)
+    NoteOwnWrite(fileName, page.loadedFirst, page.PageCache, cacheCount);
+  else
+    NoteOwnWrite(fileName, 0, nullptr, 0);
   return true;
 }
+
+void SetOverwriteQuestion(OverwriteQuestion ask) { gAskOverwrite = ask; }
 
 void SetWriteBackOnExit(const std::string* fileName, int32_t* topRecord, int32_t* cacheFirst,
                         int32_t* cacheCount) {

@@ -15,8 +15,18 @@
 // link file as it was and keeps the window dirty (cacheDirty stays set), so
 // the caller must not drop the window. After a rebuild the caller reloads
 // the window (cacheFirst := CacheInvalid) before it relies on DocumentEnd.
+// A document that another program changed since the window was read is
+// written over only when the question set below answers yes; otherwise
+// nothing is written and the result is false as for a failure, with the
+// window kept dirty.
 bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
                     int32_t& cacheCount);
+
+// The question the write-back asks before it writes over another program's
+// change to the document: true to write. The maker sets its own; without
+// one nothing is written over.
+using OverwriteQuestion = bool (*)();
+void SetOverwriteQuestion(OverwriteQuestion ask);
 
 // Shifts, in a block of records copied from outside the window, the targets
 // that point past the window by d = cacheCount - loadedCount, moves those

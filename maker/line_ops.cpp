@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include "document/on_disk.h"
 #include "document/page_display.h"
 #include "document/page_state.h"
 #include "document/write_back.h"
@@ -106,22 +107,32 @@ void DropFirstCharacter(LineRecord& r) {
   }
 }
 
+// How a line written straight into the file went.
+enum class LineWrite { Written, Failed, Changed };
+
 // Writes record n of the file in place, but only into a file that still
-// holds it: a file cut short by another program would otherwise get a gap
-// of empty bytes before the line, and the window is the document then.
-bool WriteLineInPlace(const std::string& fileName, int32_t n, const LineRecord& r) {
+// holds it as it was read: a file cut short by another program would
+// otherwise get a gap of empty bytes before the line, and a file another
+// program wrote since would lose its change or take the line on another.
+LineWrite WriteLineInPlace(const std::string& fileName, int32_t n, const LineRecord& r) {
   DosFile f;
-  if (FileOpen(f, fileName, FileMode::ReadWrite, kRecordSize) != 0) return false;
+  if (FileOpen(f, fileName, FileMode::ReadWrite, kRecordSize) != 0) return LineWrite::Failed;
+  if (!WindowAsLoaded(f, n, 1)) {
+    FileClose(f);
+    return LineWrite::Changed;
+  }
   int64_t size = 0;
   bool ok = FileSizeRecords(f, size) == 0 && n <= size && FileSeek(f, int64_t(n) - 1) == 0 &&
             FileWrite(f, &r, 1) == 0;
   if (FileClose(f) != 0) ok = false;
-  return ok;
+  if (!ok) return LineWrite::Failed;
+  NoteOwnWrite(fileName, n, &r, 1);
+  return LineWrite::Written;
 }
 
 }  // namespace
 
-void SaveEditedLine(EditSession& s, int row) {
+bool SaveEditedLine(EditSession& s, int row) {
   PageState& page = Page();
   LineRecord& entry = page.ScreenPage[row - 3];
   // A typed line shorter than two characters would otherwise keep the
@@ -130,13 +141,30 @@ void SaveEditedLine(EditSession& s, int row) {
   const int32_t n = s.topRecord + row - 3;
   const int32_t at = WindowIndex(s, n);
   if (at >= 0) page.PageCache[at] = entry;
-  if (page.cacheDirty) return;
-  if (!WriteLineInPlace(s.fileName, n, entry)) {
-    MessageBox("could not change file");
-    // The line stays in the window, and the window goes to the file
-    // through the write-back, which is tried again until it succeeds.
-    if (at >= 0) page.cacheDirty = true;
+  if (page.cacheDirty) return true;
+  switch (WriteLineInPlace(s.fileName, n, entry)) {
+    case LineWrite::Written:
+      return true;
+    case LineWrite::Failed:
+      MessageBox("could not change file");
+      // The line stays in the window, and the window goes to the file
+      // through the write-back, which is tried again until it succeeds.
+      if (at >= 0) page.cacheDirty = true;
+      return false;
+    case LineWrite::Changed:
+      break;
   }
+  // Another program changed the document: the line joins the window, and
+  // the window goes to the file only if the author chooses to write over
+  // that change (the write-back asks); otherwise it stays here, dirty.
+  if (at < 0) return false;
+  page.cacheDirty = true;
+  if (!SaveWindow(s)) return false;
+  const int column = s.column, editRow = s.row;
+  ShowEditPage(s);
+  s.column = column;
+  s.row = std::min<int>(editRow, std::max(3, page.linesOnPage + 2));
+  return true;
 }
 
 bool ReadRecordAt(const std::string& fileName, int32_t n, LineRecord& record) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/link_record.h"
+#include "document/on_disk.h"
 #include "maker/link_screen.h"
 #include "maker/maker_state.h"
 
@@ -16,6 +17,7 @@ struct PendingLink {
   uint8_t row = 0;        // page row of the line, 1..22
   uint8_t slot = 0;       // the slot that receives the link
   uint8_t linkIndex = 0;  // row * 3 + slot - 1
+  SeenLine seen;          // the line and its neighbours as shown when marking began
 };
 PendingLink& ThePendingLink();
 

@@ -234,6 +234,29 @@ uint64_t gChanges = 0;
 
 uint64_t FileChanges() { return gChanges; }
 
+namespace {
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp s;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.size = static_cast<int64_t>(st.st_size);
+  s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+}  // namespace
+
+FileStamp FileStampOf(std::string_view name) {
+  struct stat st;
+  if (stat(ResolveDosName(name).c_str(), &st) != 0) return FileStamp{};
+  return StampFrom(st);
+}
+
+FileStamp FileStampOf(const DosFile& f) {
+  struct stat st;
+  if (f.fd < 0 || fstat(f.fd, &st) != 0) return FileStamp{};
+  return StampFrom(st);
+}
+
 int FileCreate(DosFile& f, std::string_view name, int recordSize) {
   if (int e = Injected(FileCall::Create)) { return e; }
   ++gChanges;

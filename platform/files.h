@@ -115,6 +115,22 @@ bool ExistsAsNonRegular(std::string_view name);
 // longer match the file.
 uint64_t FileChanges();
 
+// What tells one state of a file from another without reading it: the
+// file it is (device and inode), its size and its last modification. Two
+// stamps that differ mean the file was replaced or written meanwhile; equal
+// stamps may still hide a write within one tick of the clock, which only
+// the bytes can tell.
+struct FileStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t size = -1;  // -1: no file
+  int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file a name leads to now (size -1 when there is none).
+FileStamp FileStampOf(std::string_view name);
+// The stamp of an open file.
+FileStamp FileStampOf(const DosFile& f);
+
 // The failure switch, for tests: a hook asked before every file call, with the
 // call's kind and how many calls of that kind it makes since the hook was set
 // (from 1). It returns 0 to let the call go on, or the DOS error the call is
