@@ -76,6 +76,26 @@ class Unwritable {
   bool immutable_ = false, chmodded_ = false;
 };
 
+// The box in the middle of the screen says text on row 11 (a message from
+// column 27, a question from 26). The mouse cursor's block stands on
+// column 40 until the mouse is used: that cell matches anything.
+bool BoxSays(const PtyProgram& p, std::string_view text) {
+  for (int from : {26, 27}) {
+    bool match = true;
+    for (size_t i = 0; match && i < text.size(); ++i) {
+      const int col = from + static_cast<int>(i);
+      match = col == 40 || p.CellAt(11, col).glyph == static_cast<char32_t>(text[i]);
+    }
+    if (match) return true;
+  }
+  return false;
+}
+
+::testing::AssertionResult WaitForBox(PtyProgram& p, std::string_view text) {
+  if (p.WaitUntil([&] { return BoxSays(p, text); })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no box \"" << text << "\":\n" << p.ScreenText();
+}
+
 ::testing::AssertionResult StartEditing(PtyProgram& p) {
   p.Send("e");
   if (!p.WaitForText(" ==EDITOR IS ON== ", 5000, 2))
@@ -115,9 +135,9 @@ TEST(SharedDocumentE2eTest, UnwritableDocumentIsLeftThroughTheQuestionAndALinkCl
   ASSERT_TRUE(StartEditing(p));
   // A letter typed on line 2, then F2: the line cannot be written.
   p.Send(std::string(xterm::Down) + std::string(xterm::Right) + "X" + std::string(xterm::F2));
-  ASSERT_TRUE(p.WaitForText("could not change file", 5000, 11)) << p.ScreenText();
+  ASSERT_TRUE(WaitForBox(p, "could not change file"));
   p.Send(xterm::Enter);
-  ASSERT_TRUE(p.WaitForText("Exit Edit, drop changes?", 5000, 11)) << p.ScreenText();
+  ASSERT_TRUE(WaitForBox(p, "Exit Edit, drop changes?"));
   // No: still editing, the letter still there.
   p.Send("n");
   ASSERT_TRUE(p.WaitUntil([&] { return p.RowText(11).find("Exit Edit") == std::string::npos; }))
@@ -129,9 +149,9 @@ TEST(SharedDocumentE2eTest, UnwritableDocumentIsLeftThroughTheQuestionAndALinkCl
   p.Send(std::string(xterm::Esc));
   p.Send(xterm::F8);
   p.Send(xterm::F2);
-  ASSERT_TRUE(p.WaitForText("Could not acces file", 5000, 11)) << p.ScreenText();
+  ASSERT_TRUE(WaitForBox(p, "Could not acces file"));
   p.Send(xterm::Enter);
-  ASSERT_TRUE(p.WaitForText("Exit Edit, drop changes?", 5000, 11)) << p.ScreenText();
+  ASSERT_TRUE(WaitForBox(p, "Exit Edit, drop changes?"));
   p.Send("y");
   ASSERT_TRUE(p.WaitForText("F=Find", 5000, 1)) << p.ScreenText();
   // The page shows the document as the file holds it.
@@ -143,7 +163,7 @@ TEST(SharedDocumentE2eTest, UnwritableDocumentIsLeftThroughTheQuestionAndALinkCl
   p.Send(std::string(xterm::CtrlRight) + std::string(xterm::CtrlRight) + std::string(xterm::F5));
   ASSERT_TRUE(p.WaitForText(" Link Pending ", 5000, 2)) << p.ScreenText();
   p.Send(xterm::F10);
-  ASSERT_TRUE(p.WaitForText("Could not access disk", 5000, 11)) << p.ScreenText();
+  ASSERT_TRUE(WaitForBox(p, "Could not access disk"));
   p.Send(xterm::Enter);
   ASSERT_TRUE(p.WaitUntil([&] { return p.RowText(11).find("Could not") == std::string::npos; }))
       << p.ScreenText();
@@ -179,9 +199,9 @@ TEST(SharedDocumentE2eTest, SecondMakerIsAskedBeforeItWritesOverTheFirstsLine) {
   // editing with its line, and the file holds A's line 5.
   ASSERT_TRUE(StartEditing(b));
   b.Send(Downs(8) + std::string(xterm::Right) + "B" + std::string(xterm::F2));
-  ASSERT_TRUE(b.WaitForText("Changed on disk. Overwrite?", 5000, 11)) << b.ScreenText();
+  ASSERT_TRUE(WaitForBox(b, "Changed on disk. Overwrite?"));
   b.Send("n");
-  ASSERT_TRUE(b.WaitForText("Exit Edit, drop changes?", 5000, 11)) << b.ScreenText();
+  ASSERT_TRUE(WaitForBox(b, "Exit Edit, drop changes?"));
   b.Send("n");
   ASSERT_TRUE(b.WaitUntil([&] { return b.RowText(11).find("Exit Edit") == std::string::npos; }))
       << b.ScreenText();
@@ -193,7 +213,7 @@ TEST(SharedDocumentE2eTest, SecondMakerIsAskedBeforeItWritesOverTheFirstsLine) {
 
   // F2 again, Yes: B's window is written, over A's line.
   b.Send(xterm::F2);
-  ASSERT_TRUE(b.WaitForText("Changed on disk. Overwrite?", 5000, 11)) << b.ScreenText();
+  ASSERT_TRUE(WaitForBox(b, "Changed on disk. Overwrite?"));
   b.Send("y");
   ASSERT_TRUE(b.WaitForText("F=Find", 5000, 1)) << b.ScreenText();
   now = ReadAll(file);
