@@ -68,21 +68,20 @@ bool ChangedOnDisk(const std::string& fileName) {
   return !(FileStampOf(fileName) == page.loadedStamp);
 }
 
-bool WindowAsLoaded(DosFile& f, int32_t first, int32_t count) {
+OnDisk WindowAsLoaded(DosFile& f, int32_t first, int32_t count) {
   const PageState& page = Page();
-  if (page.loadedStamp.size < 0) return true;  // no window read: nothing to hold against
-  if (!(FileStampOf(f) == page.loadedStamp)) return false;
+  if (page.loadedStamp.size < 0) return OnDisk::AsLoaded;  // no window read: nothing to hold against
+  if (!(FileStampOf(f) == page.loadedStamp)) return OnDisk::Changed;
   const int64_t from = int64_t(first) - page.loadedFirst;
-  if (count <= 0) return true;
-  if (from < 0 || from + count > int64_t(page.loadedRecords.size())) return false;
+  if (count <= 0) return OnDisk::AsLoaded;
+  if (from < 0 || from + count > int64_t(page.loadedRecords.size())) return OnDisk::Changed;
   std::vector<LineRecord> now(static_cast<size_t>(count));
   int64_t done = 0;
-  if (FileSeek(f, int64_t(first) - 1) != 0 || FileRead(f, now.data(), count, done) != 0 ||
-      done != count)
-    return false;
+  if (FileReadAt(f, int64_t(first) - 1, now.data(), count, done) != 0) return OnDisk::Unreadable;
+  if (done != count) return OnDisk::Changed;
   for (int32_t i = 0; i < count; ++i)
-    if (!SameBytes(now[i], page.loadedRecords[from + i])) return false;
-  return true;
+    if (!SameBytes(now[i], page.loadedRecords[from + i])) return OnDisk::Changed;
+  return OnDisk::AsLoaded;
 }
 
 SeenLine SeenInWindow(int32_t n, int32_t cacheFirst, int32_t cacheCount, int32_t around) {

@@ -21,10 +21,11 @@ void NoteOwnWrite(const std::string& fileName, int32_t first, const LineRecord* 
 // The file under the name is no longer the one the window was read from
 // (another file, another size, another modification time).
 bool ChangedOnDisk(const std::string& fileName);
-// The open document f still holds, at records first .. first + count - 1
-// of the window as loaded, the bytes that were read there; false too when
-// its stamp differs from the one noted.
-bool WindowAsLoaded(DosFile& f, int32_t first, int32_t count);
+// Whether the open document f still holds, at records first .. first +
+// count - 1 of the window as loaded, the bytes that were read there, under
+// the stamp noted (the file's position does not move).
+enum class OnDisk { AsLoaded, Changed, Unreadable };
+OnDisk WindowAsLoaded(DosFile& f, int32_t first, int32_t count);
 
 // A line as the author sees it, with the lines around it as they were
 // shown: what tells it from another line of the same text.

@@ -250,7 +250,14 @@ bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& ca
   // Another program may have written the document since the window was
   // read: its lines would be lost under the window, or the window would
   // land on other lines. Nothing is written unless the author says so.
-  if (!WindowAsLoaded(link, page.loadedFirst, page.loadedCount) && !MayOverwrite()) {
+  const OnDisk onDisk = WindowAsLoaded(link, page.loadedFirst, page.loadedCount);
+  if (onDisk == OnDisk::Unreadable) {
+    FileClose(link);
+    Notice notice;
+    Report(kCannotAccess);
+    return false;
+  }
+  if (onDisk == OnDisk::Changed && !MayOverwrite()) {
     FileClose(link);
     return false;
   }

@@ -117,9 +117,15 @@ enum class LineWrite { Written, Failed, Changed };
 LineWrite WriteLineInPlace(const std::string& fileName, int32_t n, const LineRecord& r) {
   DosFile f;
   if (FileOpen(f, fileName, FileMode::ReadWrite, kRecordSize) != 0) return LineWrite::Failed;
-  if (!WindowAsLoaded(f, n, 1)) {
-    FileClose(f);
-    return LineWrite::Changed;
+  switch (WindowAsLoaded(f, n, 1)) {
+    case OnDisk::AsLoaded:
+      break;
+    case OnDisk::Changed:
+      FileClose(f);
+      return LineWrite::Changed;
+    case OnDisk::Unreadable:
+      FileClose(f);
+      return LineWrite::Failed;
   }
   int64_t size = 0;
   bool ok = FileSizeRecords(f, size) == 0 && n <= size && FileSeek(f, int64_t(n) - 1) == 0 &&

@@ -383,6 +383,28 @@ int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
   return 0;
 }
 
+int FileReadAt(DosFile& f, int64_t record, void* buffer, int64_t count, int64_t& done) {
+  done = 0;
+  if (int e = Injected(FileCall::Read)) { return e; }
+  if (f.fd < 0) return doserr::NotOpen;
+  if (record < 0) return doserr::ReadFault;
+  const int64_t want = count * f.recordSize;
+  const int64_t from = record * f.recordSize;
+  int64_t got = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (got < want) {
+    ssize_t n = pread(f.fd, p + got, static_cast<size_t>(want - got), static_cast<off_t>(from + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return doserr::ReadFault;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  done = got / f.recordSize;
+  return 0;
+}
+
 int FileWrite(DosFile& f, const void* buffer, int64_t count) {
   if (int e = Injected(FileCall::Write)) { return e; }
   ++gChanges;

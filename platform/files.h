@@ -40,6 +40,10 @@ int FileSizeRecords(DosFile& f, int64_t& records);  // whole records only
 // Reads up to count records; done tells how many whole records came (fewer
 // at the end of the file is not an error).
 int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done);
+// Reads up to count records from record index `record` on without moving
+// the file's position (and without a seek): for a look at records before
+// a write that goes on from where the position stands.
+int FileReadAt(DosFile& f, int64_t record, void* buffer, int64_t count, int64_t& done);
 // Writes count records; a short write (a full disk) is an error.
 int FileWrite(DosFile& f, const void* buffer, int64_t count);
 int FileTruncate(DosFile& f);  // at the current position

@@ -387,8 +387,15 @@ TEST_F(WriteBackTest, ADirtyEditorWindowIsWrittenBackWhenTheProgramEnds) {
 
 // The link file changed by others while the editor holds the window: made
 // read-only, the disk full, deleted, cut short. A message, the file as the
-// other program left it, and the window kept.
+// other program left it, and the window kept. A file cut short is another
+// program's change: the author is asked first, and even after yes the
+// window has no place in it.
 TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
+  static int asked;
+  SetOverwriteQuestion([] {
+    ++asked;
+    return true;
+  });
   const std::vector<LineRecord> doc = LinkedDocument();
   struct Case {
     const char* what;
@@ -420,12 +427,14 @@ TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
     }
     ExpectMessage();
     bool ok = true;
+    asked = 0;
     if (what == "disk full")
       WithFileSizeLimit(300 * kRecordSize, [&] { ok = WriteBack(); });
     else
       ok = WriteBack();
     EXPECT_FALSE(ok);
     EXPECT_EQ(message, c.message);
+    EXPECT_EQ(asked, what == "cut to 50 records" ? 1 : 0);
     if (what == "deleted") {
       EXPECT_TRUE(FolderEntries(dir.path()).empty());
     } else {
@@ -435,6 +444,7 @@ TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
     EXPECT_TRUE(Page().cacheDirty);
     EXPECT_TRUE(Bytes(Window()) == Bytes(window));
   }
+  SetOverwriteQuestion(nullptr);
 }
 
 // Read-only link files are not written, in place or rebuilt (as an

@@ -1,6 +1,7 @@
 #include "support/program_reset.h"
 
 #include "document/page_state.h"
+#include "document/write_back.h"
 #include "platform/exit_chain.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -19,4 +20,5 @@ void ResetProgramState(HeadlessInput& input) {
   Colours() = ColourScheme{};
   Mouse() = MouseState{};
   Page() = PageState{};
+  SetOverwriteQuestion(nullptr);
 }
