@@ -35,16 +35,16 @@ class OnDiskTest : public PlatformTest {
     cacheFirst = CacheInvalid;
     LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv");
   }
-  // Writes the file as another program would: same name, and, when asked,
-  // the modification time it had, so that only the bytes tell.
+  // Writes the file as another program would, in place: with the
+  // modification time it had (keepTime), so that only the bytes tell, or
+  // with one a second later, as a write a moment later leaves it.
   void OtherProgramWrites(const std::vector<LineRecord>& doc, bool keepTime) {
     struct stat st;
     ASSERT_EQ(stat("doc.qdv", &st), 0);
     dir.Write("doc.qdv", testdoc::Bytes(doc));
-    if (keepTime) {
-      const timespec times[2] = {st.st_atim, st.st_mtim};
-      ASSERT_EQ(utimensat(AT_FDCWD, "doc.qdv", times, 0), 0);
-    }
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!keepTime) times[1].tv_sec += 1;
+    ASSERT_EQ(utimensat(AT_FDCWD, "doc.qdv", times, 0), 0);
   }
   std::vector<LineRecord> File() const {
     const std::string bytes = dir.Read("doc.qdv");
@@ -82,11 +82,16 @@ TEST_F(OnDiskTest, ChangesShowInTheStampOrInTheBytes) {
   EXPECT_EQ(Check(9, 1), OnDisk::AsLoaded);
   EXPECT_EQ(Check(1, 50), OnDisk::Changed);
 
-  // The window asked for again is read again, not taken from memory.
+  // Written a moment later: the stamp tells, and the window asked for
+  // again is read again, not taken from memory.
+  other[10] = Line("line Y");
+  OtherProgramWrites(other, false);
+  EXPECT_TRUE(ChangedOnDisk("doc.qdv"));
   cacheFirst = CacheInvalid;
-  Page().loadedStamp.modifiedNs -= 1;  // as if the change had moved the clock
   LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv");
   EXPECT_EQ(std::string(Page().PageCache[9].Text().substr(1)), "line X");
+  EXPECT_EQ(std::string(Page().PageCache[10].Text().substr(1)), "line Y");
+  EXPECT_FALSE(ChangedOnDisk("doc.qdv"));
   EXPECT_EQ(Check(1, 50), OnDisk::AsLoaded);
 
   std::vector<LineRecord> longer = doc;
