@@ -6,6 +6,7 @@
 // is, dirty, and whatever was to follow it (a move, a page, leaving edit
 // mode) does not happen; the write-back has shown why, and the same key
 // tries again.
+#include "reading/document_errors.h"
 #include "maker/edit_mode.h"
 
 #include <algorithm>
@@ -13,11 +14,14 @@
 #include <string_view>
 
 #include "document/page_cache.h"
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "document/write_back.h"
+#include "maker/save_window.h"
+#include "reading/session.h"
+#include "maker/edit_line.h"
 #include "maker/line_ops.h"
-#include "maker/link_screen.h"
+#include "reading/reading_screen.h"
 #include "platform/console.h"
 #include "platform/video.h"
 #include "document/link_record.h"
@@ -35,13 +39,10 @@ constexpr std::string_view kEditorKeyRow =
     "Enter   AltY=deleteline.   AltN=insertline.  AltC=clearline.  AltD=deletewrap";
 constexpr std::string_view kEditorOn = " ==EDITOR IS ON== ";
 constexpr std::string_view kExitEdit = "F2=Exit Edit";
-// The questions of a write that cannot go as it should: the document was
-// changed by another program since it was read, and the edits cannot
-// reach the file when leaving.
-constexpr std::string_view kOverwriteQuestion = "Changed on disk. Overwrite?";
+// The question when the edits cannot reach the file on leaving (it cannot
+// be written, or the author would not write over another program's change:
+// that question is the write-back's, maker/save_window).
 constexpr std::string_view kDropQuestion = "Exit Edit, drop changes?";
-
-bool AskOverwrite() { return YesNoPrompt(kOverwriteQuestion, kEditHelpTopic); }
 
 void PutChars(int row, int col, std::string_view text) {
   for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
@@ -85,7 +86,6 @@ void Enter(EditSession& s) {
   page.loadedCount = s.cacheCount;
   page.windowLinesMoved = false;
   page.editorOn = true;
-  SetOverwriteQuestion(AskOverwrite);
   SetTextCursorVisible(true);
   DrawMouseCursor();
 }
@@ -244,7 +244,7 @@ uint8_t EditingPass(EditSession& s, bool& lineKept) {
   uint8_t code = lineexit::Accept;
   int cursor = s.column;
   LineInput(working, static_cast<int>(working.size()), kLineWidth, InsertMode(), code,
-            kEditHelpTopic, s.topRecord, cursor);
+            kEditHelpTopic, s.topRecord, cursor, &PageEditorLinks());
   SetTextCursorVisible(false);
   s.row = WhereY();
   s.column = cursor;
@@ -369,7 +369,7 @@ bool MoveDownOneLine(EditSession& s) {
   if (last > s.cacheFirst + s.cacheCount - 1) {
     bool loaded = !page.cacheDirty || SaveWindow(s);
     if (loaded) {
-      LoadCacheWindow(s.cacheFirst, s.topRecord, s.cacheCount, s.failed, s.atEnd, s.fileName);
+      LoadWindowOrEnd(s.cacheFirst, s.topRecord, s.cacheCount, s.failed, s.atEnd, s.fileName);
       loaded = !s.atEnd && last <= s.cacheFirst + s.cacheCount - 1;
     }
     if (!loaded) {
@@ -405,6 +405,8 @@ bool MoveUpOneLine(EditSession& s) {
 
 void RunEditMode(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
                  int32_t& cacheCount) {
+  // A page move while the window is dirty writes it back first.
+  Reading().writeBackWindow = WriteBackCache;
   EditSession s{fileName, topRecord, cacheFirst, cacheCount};
   Enter(s);
   for (;;) {

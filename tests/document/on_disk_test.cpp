@@ -33,7 +33,7 @@ class OnDiskTest : public PlatformTest {
   void Load(const std::vector<LineRecord>& doc) {
     dir.Write("doc.qdv", testdoc::Bytes(doc));
     cacheFirst = CacheInvalid;
-    LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv");
+    EXPECT_FALSE(LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv"));
   }
   // Writes the file as another program would, in place: with the
   // modification time it had (keepTime), so that only the bytes tell, or
@@ -88,7 +88,7 @@ TEST_F(OnDiskTest, ChangesShowInTheStampOrInTheBytes) {
   OtherProgramWrites(other, false);
   EXPECT_TRUE(ChangedOnDisk("doc.qdv"));
   cacheFirst = CacheInvalid;
-  LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv");
+  EXPECT_FALSE(LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv"));
   EXPECT_EQ(std::string(Page().PageCache[9].Text().substr(1)), "line X");
   EXPECT_EQ(std::string(Page().PageCache[10].Text().substr(1)), "line Y");
   EXPECT_FALSE(ChangedOnDisk("doc.qdv"));

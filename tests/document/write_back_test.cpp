@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "document/page_cache.h"
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "document/write_back.h"
 #include "page_test_documents.h"
@@ -22,8 +22,11 @@
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
+#include "reading/document_errors.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
+#include "maker/save_window.h"
+#include "reading/session.h"
 
 namespace {
 
@@ -98,6 +101,8 @@ class WriteBackTest : public PlatformTest {
     PlatformTest::SetUp();
     Page().PageCache = static_cast<LineRecord*>(HeapTake(40000));
     Page().ScreenPage = static_cast<LineRecord*>(HeapTake(2200));
+    // As edit mode does when it starts: a reload writes a dirty window back.
+    Reading().writeBackWindow = WriteBackCache;
   }
 
   // The file as doc, and the window around top loaded from it, as the
@@ -110,7 +115,7 @@ class WriteBackTest : public PlatformTest {
     cacheFirst = CacheInvalid;
     topRecord = top;
     bool failed = false, atEnd = false;
-    LoadCacheWindow(cacheFirst, top, cacheCount, failed, atEnd, "doc.qdv");
+    LoadWindowOrEnd(cacheFirst, top, cacheCount, failed, atEnd, "doc.qdv");
     page.editorOn = true;
   }
 
@@ -391,11 +396,6 @@ TEST_F(WriteBackTest, ADirtyEditorWindowIsWrittenBackWhenTheProgramEnds) {
 // program's change: the author is asked first, and even after yes the
 // window has no place in it.
 TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
-  static int asked;
-  SetOverwriteQuestion([] {
-    ++asked;
-    return true;
-  });
   const std::vector<LineRecord> doc = LinkedDocument();
   struct Case {
     const char* what;
@@ -425,16 +425,18 @@ TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
     } else {
       expected = Bytes(doc);
     }
+    std::string question;
+    if (what == "cut to 50 records")
+      input.Then([&] { question = RowText(11, 26, 52); }).Key('y');
     ExpectMessage();
     bool ok = true;
-    asked = 0;
     if (what == "disk full")
       WithFileSizeLimit(300 * kRecordSize, [&] { ok = WriteBack(); });
     else
       ok = WriteBack();
     EXPECT_FALSE(ok);
     EXPECT_EQ(message, c.message);
-    EXPECT_EQ(asked, what == "cut to 50 records" ? 1 : 0);
+    EXPECT_EQ(question, what == "cut to 50 records" ? "Changed on disk. Overwrite?" : "");
     if (what == "deleted") {
       EXPECT_TRUE(FolderEntries(dir.path()).empty());
     } else {
@@ -444,7 +446,6 @@ TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
     EXPECT_TRUE(Page().cacheDirty);
     EXPECT_TRUE(Bytes(Window()) == Bytes(window));
   }
-  SetOverwriteQuestion(nullptr);
 }
 
 // Read-only link files are not written, in place or rebuilt (as an

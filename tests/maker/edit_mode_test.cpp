@@ -13,8 +13,8 @@
 
 #include "../document/page_test_documents.h"
 #include "document/page_state.h"
-#include "maker/follow.h"
-#include "maker/link_screen.h"
+#include "reading/follow.h"
+#include "reading/reading_screen.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/scan_codes.h"
@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 #include "ui/line_input.h"
 #include "ui/screen.h"
+#include "maker/link_screen.h"
 
 namespace {
 
@@ -665,36 +666,34 @@ TEST_F(EditModeTest, APageThatCannotMoveShowsTheWindowAsItIs) {
 // is asked, and even after yes the window has no place in the file; the
 // window keeps the document, and F2 tries again once the file is back.
 TEST_F(EditModeTest, AFileCutShortByAnotherProgramKeepsTheDocumentInTheWindow) {
-  static int asked = 0;
-  asked = 0;
   Edit(testdoc::Numbered(10));
   const std::string path = dir.path() + "/doc.qdv";
-  Check([&] {
-    ASSERT_EQ(truncate(path.c_str(), 0), 0);
-    SetOverwriteQuestion([] { return ++asked > 0; });
-  });
+  Check([&] { ASSERT_EQ(truncate(path.c_str(), 0), 0); });
   Ext(scan::Down, 4);
   input.Keys("X").Ext(scan::Down);
-  Check([] {
-    EXPECT_EQ(asked, 1);
-    EXPECT_NE(ScreenText().find("Could not access file"), std::string::npos);
-  });
-  input.Key(key::Enter);
-  input.Ext(scan::F2);
+  Check([] { EXPECT_NE(ScreenText().find("Changed on disk. Overwrite?"), std::string::npos); });
+  input.Key('y');
   Check([] { EXPECT_NE(ScreenText().find("Could not access file"), std::string::npos); });
   input.Key(key::Enter);
+  input.Ext(scan::F2).Key('y');
+  Check([] { EXPECT_NE(ScreenText().find("Could not access file"), std::string::npos); });
+  input.Key(key::Enter);
+  Check([] { EXPECT_NE(ScreenText().find("Exit Edit, drop changes?"), std::string::npos); });
   input.Key('n');  // the edits are not dropped
   std::vector<LineRecord> want = testdoc::Numbered(10);
   want[4] = Raw(std::string("X") + '\0' + "line 5");
   Check([&] {
-    EXPECT_EQ(asked, 2);
     EXPECT_TRUE(Page().editorOn);
     EXPECT_EQ(dir.Read("doc.qdv"), "");
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(testdoc::RecordBytes(Page().PageCache[i]), testdoc::RecordBytes(want[i]));
+    // The file back, written a while later than it was read.
     dir.Write("doc.qdv", testdoc::Bytes(testdoc::Numbered(10)));
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   });
-  Run();
+  input.Ext(scan::F2).Key('y').Ext(scan::F8);
+  RunLinkScreen(state);
   ExpectFile(want);
 }
 
@@ -702,18 +701,10 @@ TEST_F(EditModeTest, AFileCutShortByAnotherProgramKeepsTheDocumentInTheWindow) {
 // while the editor had it: the line the author leaves is not written over
 // it unasked. No keeps the edit in the window only; yes writes the window.
 TEST_F(EditModeTest, ALineWrittenByAnotherProgramIsNotOverwrittenUnasked) {
-  static int asked = 0;
-  static bool answer = false;
-  asked = 0;
-  answer = false;
   Edit(testdoc::Numbered(10));
   std::vector<LineRecord> other = testdoc::Numbered(10);
   other[1] = Line("other 2");
   Check([&] {
-    SetOverwriteQuestion([] {
-      ++asked;
-      return answer;
-    });
     // Written in place with the file's time put back: only the bytes tell.
     const std::string path = dir.path() + "/doc.qdv";
     struct stat st;
@@ -724,14 +715,19 @@ TEST_F(EditModeTest, ALineWrittenByAnotherProgramIsNotOverwrittenUnasked) {
   });
   Ext(scan::Down);
   input.Keys("Y").Ext(scan::Down);
+  Check([] { EXPECT_NE(ScreenText().find("Changed on disk. Overwrite?"), std::string::npos); });
+  input.Key('n');
   Check([&] {
-    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Page().editorOn);
     EXPECT_TRUE(Page().cacheDirty);
+    EXPECT_EQ(GetCellChar(4, 1), 'Y');
+    EXPECT_EQ(Trim(RowText(4, 3)), "line 2");
     ExpectFile(other);
-    answer = true;
   });
-  Run();
-  EXPECT_EQ(asked, 2);
+  input.Ext(scan::F2);
+  Check([] { EXPECT_NE(ScreenText().find("Changed on disk. Overwrite?"), std::string::npos); });
+  input.Key('y').Ext(scan::F8);
+  RunLinkScreen(state);
   std::vector<LineRecord> want = testdoc::Numbered(10);
   want[1] = Raw(std::string("Y") + '\0' + "line 2");
   ExpectFile(want);
