@@ -188,6 +188,9 @@ bool WriteRecordAt(const std::string& fileName, int32_t n, const LineRecord& rec
     MessageBox("could not access disk");
     return false;
   }
+  // The file as it is now is the one the window stands for: this write is
+  // no other program's change.
+  NoteOwnWrite(fileName, n, &record, 1);
   return true;
 }
 
@@ -273,10 +276,17 @@ void DeleteAndWrap(EditSession& s) {
   const int32_t nextAt = WindowIndex(s, n + 1);
   const int32_t nextInFile = s.cacheFirst + page.loadedCount;
   LineRecord next;
-  if (nextAt >= 0)
+  if (nextAt >= 0) {
     next = page.PageCache[nextAt];
-  else if (!ReadRecordAt(s.fileName, nextInFile, next))
-    return;
+  } else {
+    // The line after the window is taken from the file by its number: in a
+    // document another program changed, that may be another line.
+    if (ChangedOnDisk(s.fileName)) {
+      MessageBox("Line changed on disk");
+      return;
+    }
+    if (!ReadRecordAt(s.fileName, nextInFile, next)) return;
+  }
 
   // A page-break line shows empty and goes as an empty line does; taking
   // a character from it would leave a line that breaks nothing and shows
