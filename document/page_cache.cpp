@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/document_state.h"
+#include "document/on_disk.h"
 #include "document/page_state.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -80,11 +81,13 @@ DocumentError LoadCacheWindow(DocumentWindow& window, PageFlags& flags) {
   // still in memory, and no file has been changed since (a rebuild through
   // a new file renamed into place counts as much as a record written): a window asked for again
   // is not read again, and a window that shares records with them reads
-  // only the rest, in one block.
+  // only the rest, in one block. Another program's change to the file shows
+  // in its stamp: then everything is read again.
   const uint64_t into = HeapSerial(page.PageCache);
+  const FileStamp stamp = FileStampOf(fileName);
   const bool inStep = page.loadedCount > 0 && cacheCount == page.loadedCount && !page.cacheDirty &&
                       page.loadedInto == into && page.loadedName == fileName &&
-                      page.loadedAtWrite == FileChanges();
+                      page.loadedAtWrite == FileChanges() && page.loadedStamp == stamp;
   if (inStep && cacheFirst == page.loadedFirst) {
     CacheStats().reuses += 1;
     return {};
@@ -117,7 +120,7 @@ DocumentError LoadCacheWindow(DocumentWindow& window, PageFlags& flags) {
     current.count = page.loadedCount;
   }
   const bool beforeInStep = before.count > 0 && before.name == fileName && before.into == into &&
-                            before.atWrite == FileChanges();
+                            before.atWrite == FileChanges() && before.stamp == stamp;
   int32_t missingFrom = want, missingTo = -1;  // indexes into the window
   for (int32_t i = 0; i < want;) {
     const int32_t n = cacheFirst + i;
@@ -159,6 +162,7 @@ DocumentError LoadCacheWindow(DocumentWindow& window, PageFlags& flags) {
     before.name = fileName;
     before.into = into;
     before.atWrite = FileChanges();
+    before.stamp = stamp;
   }
   cacheCount = count;
   page.loadedFirst = cacheFirst;
@@ -167,5 +171,6 @@ DocumentError LoadCacheWindow(DocumentWindow& window, PageFlags& flags) {
   page.loadedName = fileName;
   page.loadedInto = into;
   page.loadedAtWrite = FileChanges();
+  NoteWindowRead(fileName, stamp);
   return {};
 }

@@ -24,7 +24,9 @@
 #include "reading/reading_screen.h"
 #include "platform/console.h"
 #include "platform/video.h"
+#include "document/link_record.h"
 #include "ui/line_input.h"
+#include "ui/message_box.h"
 #include "ui/screen.h"
 
 namespace {
@@ -35,6 +37,10 @@ constexpr uint8_t kEditHelpTopic = 16;
 constexpr uint8_t kLineChar = 0xC4;
 constexpr std::string_view kEditorOn = " ==EDITOR IS ON== ";
 constexpr std::string_view kExitEdit = "F2=Exit Edit";
+// The question when the edits cannot reach the file on leaving (it cannot
+// be written, or the author would not write over another program's change:
+// that question is the write-back's, maker/save_window).
+constexpr std::string_view kDropQuestion = "Exit Edit, drop changes?";
 
 void PutChars(int row, int col, std::string_view text) {
   for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
@@ -92,12 +98,33 @@ void Leave(EditSession& s) {
   DrawMouseCursor();
 }
 
+// The edits could not reach the file (it cannot be written, or the author
+// would not write over another program's change): leaving means dropping
+// them, which the author is asked first. Yes reads the page again from the
+// file as it now is; No stays in edit mode with every edit kept.
+bool LeaveDroppingEdits(EditSession& s) {
+  if (!YesNoPrompt(kDropQuestion, kEditHelpTopic)) return false;
+  PageState& page = Page();
+  page.cacheDirty = false;
+  page.windowLinesMoved = false;
+  // The window in memory holds the dropped edits: it is read again.
+  page.loadedName.clear();
+  s.window.cacheFirst = CacheInvalid;
+  int32_t count = 0;
+  if (CountRecordsInFile(s.window.fileName, count) == 0) page.recordCount = count;
+  s.flags.atEnd = false;
+  ShowEditPage(s);
+  s.column = 1;
+  ClampPosition(s);
+  return true;
+}
+
 // F2: a dirty window goes into the file first. Returns false, staying in
-// edit mode, when that failed.
+// edit mode, when that failed and the author keeps the edits.
 bool ReadyToLeave(EditSession& s) {
   EraseMouseCursor();
   if (Page().cacheDirty) {
-    if (!SaveWindow(s)) return false;
+    if (!SaveWindow(s)) return LeaveDroppingEdits(s);
     ShowEditPage(s);
     s.column = 1;
     ClampPosition(s);
@@ -174,7 +201,10 @@ bool SameLine(const LineRecord& a, const LineRecord& b) {
 }
 
 // One editing pass over the line on the edit row; returns the exit code.
-uint8_t EditingPass(EditSession& s) {
+// lineKept tells that the pass's line could not be written and is held in
+// the window only.
+uint8_t EditingPass(EditSession& s, bool& lineKept) {
+  lineKept = false;
   PageState& page = Page();
   // A window that reached its capacity and could not be written back then
   // is tried again, so that the next insertion has room.
@@ -237,7 +267,7 @@ uint8_t EditingPass(EditSession& s) {
   std::memcpy(entry.text, working.data(), working.size());
   entry.length = static_cast<uint8_t>(working.size());
   if (noLine) return code == lineexit::F2 ? code : lineexit::Accept;
-  if (!SameLine(entry, unchanged)) SaveEditedLine(s, startRow);
+  if (!SameLine(entry, unchanged)) lineKept = !SaveEditedLine(s, startRow);
 
   if (code == lineexit::Enter) {
     if (split)
@@ -362,8 +392,12 @@ void RunEditMode(DocumentWindow& window) {
   EditSession s{window, 3, 1, PageFlags{}};
   Enter(s);
   for (;;) {
-    if (EditingPass(s) != lineexit::F2) continue;
-    if (ReadyToLeave(s)) break;
+    bool lineKept = false;
+    if (EditingPass(s, lineKept) != lineexit::F2) continue;
+    // A line just refused by the file, or not written over another
+    // program's change, has had its answer: leaving then only asks
+    // whether to drop the edits.
+    if (lineKept ? LeaveDroppingEdits(s) : ReadyToLeave(s)) break;
   }
   Leave(s);
 }
