@@ -203,36 +203,80 @@ bool SameLine(const LineRecord& a, const LineRecord& b) {
 // One editing pass over the line on the edit row; returns the exit code.
 // lineKept tells that the pass's line could not be written and is held in
 // the window only.
-uint8_t EditingPass(EditSession& s, bool& lineKept) {
-  lineKept = false;
+// The line under the cursor as one pass of the editor works on it.
+struct PassLine {
+  int row = 3;          // its screen row
+  LineRecord unchanged;  // as it was when the pass began
+  std::string working;  // as edited
+  bool noLine = false;  // no line held: nothing typed can be kept
+};
+
+// Before the pass: a window that reached its capacity and could not be
+// written back then is tried again, so that the next insertion has room.
+PassLine BeginPass(EditSession& s) {
   PageState& page = Page();
-  // A window that reached its capacity and could not be written back then
-  // is tried again, so that the next insertion has room.
   if (page.cacheDirty && s.window.cacheCount >= kCacheCapacity && SaveWindow(s)) ShowEditPage(s);
   ClampPosition(s);
-
   SetTextCursorVisible(false);
+  PassLine line;
   // No line held (the window emptied and could not be written back):
   // nothing typed can be kept, so only the keys that end the pass count.
-  const bool noLine = page.linesOnPage == 0;
-  if (noLine) page.ScreenPage[0] = BlankRecord();
-  const int startRow = s.row;
-  LineRecord& entry = page.ScreenPage[startRow - 3];
-  const LineRecord unchanged = entry;
-  std::string working(entry.Text());
-  GotoXY(1, startRow);
+  line.noLine = page.linesOnPage == 0;
+  if (line.noLine) page.ScreenPage[0] = BlankRecord();
+  line.row = s.row;
+  line.unchanged = page.ScreenPage[line.row - 3];
+  line.working = std::string(line.unchanged.Text());
+  return line;
+}
+
+// The line input field over the line; returns the key that ended it.
+uint8_t EditTheLine(EditSession& s, PassLine& line) {
+  GotoXY(1, line.row);
   ClrEol();
-  GotoXY(s.column, startRow);
+  GotoXY(s.column, line.row);
   SetTextCursorVisible(true);
   uint8_t code = lineexit::Accept;
   int cursor = s.column;
-  LineInput(working, static_cast<int>(working.size()), kLineWidth, InsertMode(), code,
+  LineInput(line.working, static_cast<int>(line.working.size()), kLineWidth, InsertMode(), code,
             kEditHelpTopic, s.window.topRecord, cursor, &PageEditorLinks());
   SetTextCursorVisible(false);
   s.row = WhereY();
   s.column = cursor;
   ClampPosition(s);
   GotoXY(s.column, s.row);
+  return code;
+}
+
+// LineInput pads a line with blanks up to a cursor that stands past its
+// end. A line that only gained such blanks is the line it was: passing it
+// must not change the file (a page-break line, shown empty, would lose its
+// form feed).
+void PutBackTheLine(const PassLine& line, LineRecord& entry) {
+  std::string working = line.working;
+  const std::string_view before = line.unchanged.Text();
+  if (working.size() > before.size() && working.starts_with(before) &&
+      working.find_first_not_of(' ', before.size()) == std::string::npos)
+    working = before;
+  std::memcpy(entry.text, working.data(), working.size());
+  entry.length = static_cast<uint8_t>(working.size());
+}
+
+// After the key that ended the pass: the page's links coloured again and
+// the cursor where the key left it.
+void EndPass(EditSession& s) {
+  EraseMouseCursor();
+  HighlightLinks(s.window.topRecord);
+  DrawMouseCursor();
+  SetTextCursorVisible(true);
+  ClampPosition(s);
+  GotoXY(s.column, s.row);
+}
+
+uint8_t EditingPass(EditSession& s, bool& lineKept) {
+  lineKept = false;
+  PassLine line = BeginPass(s);
+  LineRecord& entry = Page().ScreenPage[line.row - 3];
+  uint8_t code = EditTheLine(s, line);
 
   std::string carried = CarryOverText();
   bool split = code == lineexit::Enter && InsertMode();
@@ -241,7 +285,7 @@ uint8_t EditingPass(EditSession& s, bool& lineKept) {
   // a split line gets its cut-off part back.
   const bool room = s.window.cacheCount < kCacheCapacity;
   if (inserting && !room) {
-    if (split) working = (working + carried).substr(0, kLineWidth);
+    if (split) line.working = (line.working + carried).substr(0, kLineWidth);
     carried.clear();
     split = false;
     code = lineexit::Accept;
@@ -249,25 +293,16 @@ uint8_t EditingPass(EditSession& s, bool& lineKept) {
   LinkSlot moved[3] = {};
   if (inserting && room) {
     RenumberForInsert(s, s.Line());
-    if (split) SplitSlots(entry, static_cast<int>(working.size()), moved);
+    if (split) SplitSlots(entry, static_cast<int>(line.working.size()), moved);
     // The renumbered targets hold only once the line is inserted: the line
     // goes into the window with the insertion, never on its own into the
     // file, where it would lead one line too far until the write-back.
     Page().cacheDirty = true;
   }
 
-  // LineInput pads a line with blanks up to a cursor that stands past its
-  // end. A line that only gained such blanks is the line it was: passing
-  // it must not change the file (a page-break line, shown empty, would
-  // lose its form feed).
-  const std::string_view before = unchanged.Text();
-  if (working.size() > before.size() && working.starts_with(before) &&
-      working.find_first_not_of(' ', before.size()) == std::string::npos)
-    working = before;
-  std::memcpy(entry.text, working.data(), working.size());
-  entry.length = static_cast<uint8_t>(working.size());
-  if (noLine) return code == lineexit::F2 ? code : lineexit::Accept;
-  if (!SameLine(entry, unchanged)) lineKept = !SaveEditedLine(s, startRow);
+  PutBackTheLine(line, entry);
+  if (line.noLine) return code == lineexit::F2 ? code : lineexit::Accept;
+  if (!SameLine(entry, line.unchanged)) lineKept = !SaveEditedLine(s, line.row);
 
   if (code == lineexit::Enter) {
     if (split)
@@ -277,13 +312,7 @@ uint8_t EditingPass(EditSession& s, bool& lineKept) {
   }
   for (const ExitAction& a : kActions)
     if (a.code == code) a.run(s);
-
-  EraseMouseCursor();
-  HighlightLinks(s.window.topRecord);
-  DrawMouseCursor();
-  SetTextCursorVisible(true);
-  ClampPosition(s);
-  GotoXY(s.column, s.row);
+  EndPass(s);
   return code;
 }
 
