@@ -371,22 +371,33 @@ DosError FileSizeRecords(DosFile& f, int64_t& records) {
   return 0;
 }
 
-DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
-  if (int e = Injected(FileCall::Read)) { done = 0; return e; }
-  done = 0;
-  if (f.fd < 0) return doserr::NotOpen;
-  const int64_t want = count * f.recordSize;
+namespace {
+// Reads want bytes, or up to the end of the file: at the file's position
+// (from < 0) or at byte from without moving it. -1 on a failure.
+int64_t ReadBytes(int fd, void* buffer, int64_t want, int64_t from) {
   int64_t got = 0;
   auto* p = static_cast<char*>(buffer);
   while (got < want) {
-    ssize_t n = read(f.fd, p + got, static_cast<size_t>(want - got));
+    const auto size = static_cast<size_t>(want - got);
+    const ssize_t n = from < 0 ? read(fd, p + got, size)
+                               : pread(fd, p + got, size, static_cast<off_t>(from + got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return doserr::ReadFault;
+      return -1;
     }
     if (n == 0) break;
     got += n;
   }
+  return got;
+}
+}  // namespace
+
+DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
+  if (int e = Injected(FileCall::Read)) { done = 0; return e; }
+  done = 0;
+  if (f.fd < 0) return doserr::NotOpen;
+  const int64_t got = ReadBytes(f.fd, buffer, count * f.recordSize, -1);
+  if (got < 0) return doserr::ReadFault;
   done = got / f.recordSize;
   // A partial record at the end is not part of the file's records: step back
   // over it so that the position stays on a record boundary.
@@ -399,19 +410,8 @@ DosError FileReadAt(DosFile& f, int64_t record, void* buffer, int64_t count, int
   if (int e = Injected(FileCall::Read)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (record < 0) return doserr::ReadFault;
-  const int64_t want = count * f.recordSize;
-  const int64_t from = record * f.recordSize;
-  int64_t got = 0;
-  auto* p = static_cast<char*>(buffer);
-  while (got < want) {
-    ssize_t n = pread(f.fd, p + got, static_cast<size_t>(want - got), static_cast<off_t>(from + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return doserr::ReadFault;
-    }
-    if (n == 0) break;
-    got += n;
-  }
+  const int64_t got = ReadBytes(f.fd, buffer, count * f.recordSize, record * f.recordSize);
+  if (got < 0) return doserr::ReadFault;
   done = got / f.recordSize;
   return 0;
 }
