@@ -198,6 +198,18 @@ After Down(MakerState& s, PageFlags& f) {
   return After::Stay;
 }
 
+After WheelDown(MakerState& s, PageFlags& f) {
+  CancelIfMarked(s);
+  ScrollByWheel(s, f, +1);
+  return After::Stay;
+}
+
+After WheelUp(MakerState& s, PageFlags& f) {
+  CancelIfMarked(s);
+  ScrollByWheel(s, f, -1);
+  return After::Stay;
+}
+
 After PageDown(MakerState& s, PageFlags& f) {
   if (s.topRecord + kPageLines <= Page().DocumentEnd(s.cacheCount)) {
     s.topRecord += kPageLines;
@@ -294,6 +306,8 @@ constexpr Command kCommands[] = {
     {true, scan::CtrlRight, Mark},
     {true, scan::CtrlPgDn, Bottom},
     {true, scan::CtrlPgUp, Top},
+    {true, scan::WheelDown, WheelDown},
+    {true, scan::WheelUp, WheelUp},
 };
 
 }  // namespace
@@ -382,7 +396,7 @@ bool RunReadingCommand(MakerState& state, PageFlags& flags, bool ext, uint8_t co
       {true, scan::Right},    {true, scan::End},      {true, scan::Down},
       {true, scan::PgDn},     {true, scan::CtrlPgDn}, {true, scan::CtrlPgUp},
       {false, 'F'},           {false, 'f'},           {false, 'P'},
-      {false, 'p'},
+      {false, 'p'},           {true, scan::WheelDown}, {true, scan::WheelUp},
   };
   bool reading = false;
   for (const Key& k : kReading) reading = reading || (k.ext == ext && k.code == code);

@@ -61,7 +61,7 @@ void SaveScreen() { std::memcpy(ScreenSaveBuffer(), Video().bytes, kScreenBytes)
 void RestoreScreen() { std::memcpy(Video().bytes, ScreenSaveBuffer(), kScreenBytes); }
 
 void EraseMouseCursor() {
-  if (!gMouse.MouseEnabled) return;
+  if (!gMouse.MouseEnabled || !gMouse.CursorShown) return;
   SetCell(gMouse.MouseRow, gMouse.MouseColumn, gMouse.MouseCursorSave[0],
           gMouse.MouseCursorSave[1]);
 }
@@ -69,6 +69,12 @@ void EraseMouseCursor() {
 void DrawMouseCursor() {
   if (!gMouse.MouseEnabled) return;
   const int r = gMouse.MouseRow, c = gMouse.MouseColumn;
+  if (!gMouse.CursorShown) {
+    // Nothing was drawn (or erased) before: the first draw needs no erase.
+    MouseTrackCursor(r, c);
+    if (!MouseEverReported()) return;
+    gMouse.CursorShown = true;
+  }
   gMouse.MouseCursorSave[0] = GetCellChar(r, c);
   gMouse.MouseCursorSave[1] = GetCellAttribute(r, c);
   SetCell(r, c, 0xDB, gMouse.MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
