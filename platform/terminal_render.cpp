@@ -332,6 +332,7 @@ bool PageRenderer::TooSmall() const { return Rows() < kScreenRows || Cols() < kS
 
 void PageRenderer::Invalidate() {
   valid_ = false;
+  noticeShown_ = false;  // a new size needs the notice laid out for it
   regionTop_ = regionBottom_ = 0;
   lookKnown_ = false;
   acsOn_ = false;

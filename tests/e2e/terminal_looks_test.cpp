@@ -56,7 +56,7 @@ class TerminalLooksTest : public ::testing::Test {
     ASSERT_TRUE(p->Started());
     ASSERT_TRUE(p->WaitForText("QUENDAL")) << p->ScreenText();
     ASSERT_TRUE(OpenLinkFile(*p, "doc.qdv"));
-    ASSERT_TRUE(p->WaitForText("line", 5000, 3)) << p->ScreenText();
+    ASSERT_TRUE(p->WaitForText("line 2")) << p->ScreenText();
   }
   void Start(int lines = 100) { Start(ProgramOptions(QUENDAL_BIN), lines); }
   void TearDown() override {
