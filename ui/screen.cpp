@@ -1,6 +1,8 @@
 // Boxes, the cursor switch, the screen save buffer and the mouse cursor.
 #include "ui/screen.h"
 
+#include "ui/ui_state.h"
+
 #include <cstring>
 
 #include "platform/console.h"
@@ -10,14 +12,12 @@
 #include "platform/video.h"
 
 namespace {
-ColourScheme gColours;
-MouseState gMouse;
 uint8_t* gSaveBuffer = nullptr;
 uint64_t gSaveSerial = 0;
 }  // namespace
 
-ColourScheme& Colours() { return gColours; }
-MouseState& Mouse() { return gMouse; }
+ColourScheme& Colours() { return Ui().colours; }
+MouseState& Mouse() { return Ui().mouse; }
 
 bool IsLinkCellAttribute(uint8_t attribute) {
   return attribute > 0x0F && attribute != TextAttribute() && attribute != FoundAttribute();
@@ -61,23 +61,24 @@ void SaveScreen() { std::memcpy(ScreenSaveBuffer(), Video().bytes, kScreenBytes)
 void RestoreScreen() { std::memcpy(Video().bytes, ScreenSaveBuffer(), kScreenBytes); }
 
 void EraseMouseCursor() {
-  if (!gMouse.MouseEnabled || !gMouse.CursorShown) return;
-  SetCell(gMouse.MouseRow, gMouse.MouseColumn, gMouse.MouseCursorSave[0],
-          gMouse.MouseCursorSave[1]);
+  MouseState& m = Mouse();
+  if (!m.MouseEnabled || !m.CursorShown) return;
+  SetCell(m.MouseRow, m.MouseColumn, m.MouseCursorSave[0], m.MouseCursorSave[1]);
 }
 
 void DrawMouseCursor() {
-  if (!gMouse.MouseEnabled) return;
-  const int r = gMouse.MouseRow, c = gMouse.MouseColumn;
-  if (!gMouse.CursorShown) {
+  MouseState& m = Mouse();
+  if (!m.MouseEnabled) return;
+  const int r = m.MouseRow, c = m.MouseColumn;
+  if (!m.CursorShown) {
     // Nothing was drawn (or erased) before: the first draw needs no erase.
     MouseTrackCursor(r, c);
     if (!MouseEverReported()) return;
-    gMouse.CursorShown = true;
+    m.CursorShown = true;
   }
-  gMouse.MouseCursorSave[0] = GetCellChar(r, c);
-  gMouse.MouseCursorSave[1] = GetCellAttribute(r, c);
-  SetCell(r, c, 0xDB, gMouse.MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
+  m.MouseCursorSave[0] = GetCellChar(r, c);
+  m.MouseCursorSave[1] = GetCellAttribute(r, c);
+  SetCell(r, c, 0xDB, m.MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
   MouseTrackCursor(r, c);
 }
 
@@ -86,4 +87,10 @@ std::string NameOnScreen(std::string_view name) {
   for (char& c : s)
     if (c == '\a' || c == '\b' || c == '\n' || c == '\r') c = '?';
   return s;
+}
+
+void WhiteOnBackground() {
+  Window(1, 1, 80, 25);
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
 }
