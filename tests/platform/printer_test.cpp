@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "platform/input.h"
 #include "support/test_support.h"
 
