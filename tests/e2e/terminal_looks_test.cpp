@@ -19,6 +19,10 @@
 
 #include "pty_harness.h"
 
+#ifndef DOVRANE_BIN
+#define DOVRANE_BIN ""
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,6 +139,37 @@ TEST_F(TerminalLooksTest, WheelNotchesMoveThePageThreeLines) {
   p->Send(xterm::F2);
   ASSERT_TRUE(p->WaitForText("Tab/Enter=activate", 5000, 25)) << p->ScreenText();
   EXPECT_EQ(TopLine(), "line 7");
+  Quit();
+}
+
+// The reader's page moves the same way.
+TEST_F(TerminalLooksTest, WheelMovesTheReadersPage) {
+  fs::copy_file(QUENDAL_HELP_FILE, dir.path() + "/dorvask.hlp");
+  std::string doc;
+  for (int n = 1; n <= 60; ++n) doc += Record("line " + std::to_string(n));
+  WriteFile(dir.path() + "/doc.qdv", doc);
+  p = std::make_unique<PtyProgram>(ProgramOptions(DOVRANE_BIN, dir.path(), {"doc.qdv"}));
+  ASSERT_TRUE(p->WaitForText("line 1", 5000, 3)) << p->ScreenText();
+  p->Send(WheelSgr(8, 8, true) + WheelX10(8, 8, true));
+  EXPECT_EQ(TopLine(), "line 7");
+  p->Send(WheelSgr(8, 8, false));
+  EXPECT_EQ(TopLine(), "line 4");
+  p->Send(xterm::F8);
+  EXPECT_EQ(p->WaitExit(), 0);
+  EXPECT_TRUE(p->TerminalRestored());
+}
+
+// In help a notch turns a page: down to the next topic, up to the last.
+TEST_F(TerminalLooksTest, WheelPagesTheHelp) {
+  Start(30);
+  p->Send(xterm::Alt('1'));
+  ASSERT_TRUE(p->WaitForText("Main commands", 5000, 2)) << p->ScreenText();
+  p->Send(WheelSgr(10, 10, true));
+  EXPECT_TRUE(p->WaitForText("Cursor commands", 5000, 2)) << p->ScreenText();
+  p->Send(WheelX10(10, 10, false));
+  EXPECT_TRUE(p->WaitForText("Main commands", 5000, 2)) << p->ScreenText();
+  p->Send("e");
+  ASSERT_TRUE(p->WaitForText("line 2")) << p->ScreenText();
   Quit();
 }
 
