@@ -22,7 +22,7 @@ constexpr uint8_t kPrintHelpTopic = 1;
 void GiveUp(DosFile& f, std::string_view message) {
   PrinterCancelJob();
   MessageBox(message);
-  FileClose(f);
+  (void)FileClose(f);  // only read; the job's failure is the one told
 }
 
 // A key pressed while the printer took nothing: the user asked to stop,
@@ -48,7 +48,7 @@ void PrintDocument(const std::string& fileName) {
   GotoXY(column, row);
   SetTextCursorVisible(true);
   if (!yes) {
-    FileClose(f);
+    (void)FileClose(f);  // only read, and nothing printed
     return;
   }
 
@@ -75,7 +75,7 @@ void PrintDocument(const std::string& fileName) {
   if (ejected != 0) return GiveUp(f, "Printer error");
   if (PrinterEndJob() != 0) {
     MessageBox("Printer error");
-    FileClose(f);
+    (void)FileClose(f);  // only read; the printer's failure is the one told
     return;
   }
   if (FileClose(f) != 0) MessageBox("could not access file");
