@@ -173,9 +173,9 @@ void Wheel(EditSession& s, int step) {
   const int row = s.row;
   for (int i = 0; i < 3; ++i) {
     s.row = step > 0 ? kLastRow : kFirstRow;
-    const int32_t top = s.topRecord;
+    const int32_t top = s.window.topRecord;
     if (step > 0 ? !MoveDownOneLine(s) : !MoveUpOneLine(s)) break;
-    if (s.topRecord == top) break;
+    if (s.window.topRecord == top) break;
   }
   s.row = row;
   ClampPosition(s);
