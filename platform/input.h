@@ -22,7 +22,11 @@ class InputBackend {
   virtual int64_t ClockMs();
   // Drops what the terminal has sent and not yet been read.
   virtual void FlushInput() = 0;
-  // Whether the terminal reports mouse events at all.
+  // Whether the terminal reports mouse events at all. Asking is the
+  // driver's reset: a terminal that can report is switched to reporting
+  // from then on. Until then (and never, while the mouse is not wanted)
+  // reporting stays off, so that the terminal's own selection and wheel
+  // keep working.
   virtual bool MouseReporting() = 0;
 };
 
@@ -45,6 +49,14 @@ void Delay(int ms);
 // returns at once when something is already waiting. Polling loops call it
 // so that they never spin.
 void WaitForInput(int timeoutMs);
+
+// Work that goes on while the program waits for the user (a printer that
+// still owes bytes): called after every wait, and the waits wake at least
+// every kIdleWorkMs while it is set. It returns false when it is done,
+// which removes it. One at a time; nullptr removes it.
+using IdleWork = bool (*)();
+constexpr int kIdleWorkMs = 50;
+void SetIdleWork(IdleWork work);
 
 void ResetKeyboard();  // empties the queue (tests)
 

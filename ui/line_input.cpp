@@ -31,7 +31,8 @@ constexpr EditExit kEditExits[] = {
     {scan::PgDn, lineexit::PgDn},     {scan::PgUp, lineexit::PgUp},
     {scan::AltN, lineexit::AltN},     {scan::AltY, lineexit::AltY},
     {scan::CtrlPgUp, lineexit::CtrlPgUp}, {scan::CtrlPgDn, lineexit::CtrlPgDn},
-    {scan::Down, lineexit::Down},
+    {scan::Down, lineexit::Down},     {scan::WheelUp, lineexit::WheelUp},
+    {scan::WheelDown, lineexit::WheelDown},
 };
 
 const uint8_t* EditExitFor(uint8_t sc) {

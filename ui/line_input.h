@@ -12,7 +12,8 @@
 // Exit codes of LineInput.
 namespace lineexit {
 constexpr uint8_t F2 = 0, Up = 1, Down = 2, PgDn = 3, PgUp = 4, AltN = 5, AltY = 6, CtrlPgUp = 7,
-                  CtrlPgDn = 8, Enter = 9, Home = 10, End = 11, AltD = 12, Accept = 13;
+                  CtrlPgDn = 8, Enter = 9, Home = 10, End = 11, AltD = 12, Accept = 13,
+                  WheelUp = 14, WheelDown = 15;
 }
 
 // Insert mode shared by every field (on at program start).
