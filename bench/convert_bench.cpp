@@ -8,6 +8,10 @@
 // The conversion makes its link file durable before renaming it into place
 // (it flushes it to the disk), which cp and fold do not: the same copy
 // followed by a sync of the copy, the same work, is timed too.
+// A third input is dense: one byte in eight is not ASCII (accented
+// letters, box drawing, typographic quotes and dashes, CJK), LF lines.
+// With CONVERT_BENCH_KEEP set to a folder, the link file of each input's
+// first conversion is copied there, to compare outputs between builds.
 // Also checks that peak memory does not grow with the input. The files
 // live in a fresh folder under /tmp and are deleted afterwards.
 #include <sys/resource.h>
@@ -69,6 +73,51 @@ void MakeText(const std::string& path, int64_t bytes, bool utf8) {
 
 
 
+// Lines of 20 to 78 bytes in which one byte in eight is not ASCII: after
+// each word, a non-ASCII piece follows while the text holds fewer than one
+// such byte in eight.
+void MakeDenseText(const std::string& path, int64_t bytes) {
+  std::ofstream out(path, std::ios::binary);
+  static const char* words[] = {"link", "page", "the", "document", "of", "text", "reader",
+                                "maker", "a", "screen", "line", "record", "file", "to"};
+  static const char* pieces[] = {
+      "caf\xC3\xA9",                      // accented letters
+      "na\xC3\xAFve",                     //
+      "\xC3\xB1o",                        //
+      "\xE2\x94\x80\xE2\x94\x80",         // box drawing
+      "\xE2\x95\x90\xE2\x95\xAC",         //
+      "\xE2\x80\x9Cq\xE2\x80\x9D",        // typographic quotes
+      "it\xE2\x80\x99s",                 //
+      "\xE2\x80\x94",                     // a dash
+      "\xE6\x97\xA5\xE6\x9C\xAC",         // CJK
+  };
+  uint32_t seed = 4242;
+  std::string chunk;
+  int64_t written = 0, total = 0, high = 0;
+  while (written < bytes) {
+    std::string line;
+    seed = seed * 1103515245 + 12345;
+    const size_t want = 20 + (seed >> 16) % 59;
+    while (line.size() < want) {
+      seed = seed * 1103515245 + 12345;
+      const bool piece = (high + 1) * 8 <= total + static_cast<int64_t>(line.size());
+      const char* w = piece ? pieces[(seed >> 16) % 9] : words[(seed >> 16) % 14];
+      for (const char* c = w; *c; ++c) high += (static_cast<uint8_t>(*c) >= 0x80);
+      line += w;
+      line += ' ';
+    }
+    total += static_cast<int64_t>(line.size()) + 1;
+    chunk += line + "\n";
+    if (chunk.size() > 1 << 20) {
+      out << chunk;
+      written += static_cast<int64_t>(chunk.size());
+      chunk.clear();
+    }
+  }
+  out << chunk;
+  std::printf("dense text: %.4f of its bytes are not ASCII\n", static_cast<double>(high) / static_cast<double>(total));
+}
+
 double Convert(const std::string& name) {
   std::string out;
   bool done = false;
@@ -101,6 +150,12 @@ void Run(const char* what, const std::string& input, int rounds) {
     Sync();
     cpDurable.push_back(TimeCommand("cp " + linkFile + " copy.qdv && sync copy.qdv"));
   }
+  if (const char* keep = std::getenv("CONVERT_BENCH_KEEP")) {
+    std::filesystem::remove(linkFile);
+    Convert(input);
+    std::filesystem::copy_file(linkFile, std::string(keep) + "/" + linkFile,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   std::printf("%s: input %lld MB, link file %lld MB, %d rounds\n", what,
               static_cast<long long>(std::filesystem::file_size(input) >> 20),
               static_cast<long long>(std::filesystem::file_size(linkFile) >> 20), rounds);
@@ -132,6 +187,7 @@ int main(int argc, char** argv) {
   MakeText("small.txt", 4 << 20, true);
   MakeText("crlf.txt", size, false);
   MakeText("utf8.txt", size, true);
+  MakeDenseText("dense.txt", size);
   Convert("small.txt");
   std::filesystem::remove("small.qdv");
   const long smallPeak = PeakKb();
@@ -139,9 +195,11 @@ int main(int argc, char** argv) {
   Run("CR LF, ASCII", "crlf.txt", rounds);
   std::filesystem::remove("crlf.txt");
   Run("LF, some UTF-8", "utf8.txt", rounds);
+  std::filesystem::remove("utf8.txt");
+  Run("LF, one byte in eight not ASCII", "dense.txt", rounds);
   const long bigPeak = PeakKb();
   // A hundred times the input: memory that grew with it would show in megabytes.
-  std::printf("peak memory: %ld KB after converting 4 MB, %ld KB after converting 2 x 200 MB (%s)\n",
+  std::printf("peak memory: %ld KB after converting 4 MB, %ld KB after converting 3 x 200 MB (%s)\n",
               smallPeak, bigPeak, bigPeak - smallPeak < 256 ? "does not grow" : "GROWS");
 
   if (chdir("/") != 0) return 1;

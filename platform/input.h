@@ -24,6 +24,8 @@ class InputBackend {
   virtual void FlushInput() = 0;
   // Whether the terminal reports mouse events at all.
   virtual bool MouseReporting() = 0;
+  // Sounds the terminal's bell.
+  virtual void Bell() {}
 };
 
 // The backend in use; a do-nothing one until a terminal or a test sets one.
@@ -47,6 +49,13 @@ void Delay(int ms);
 void WaitForInput(int timeoutMs);
 
 void ResetKeyboard();  // empties the queue (tests)
+
+// The bell: a key refused (a character with no CP437 form, a full line).
+void Beep();
+// Drops the characters (32-126, 128-255) waiting at the head of the key
+// queue, up to the first other key: the rest of a paste that cannot go in.
+// Returns how many went.
+int DropWaitingCharacters();
 
 // Empties the key queue into the bytes a terminal sends for its keys, for
 // a child program started with keys typed ahead of it: on DOS they stayed
