@@ -10,7 +10,8 @@
 // followed by a sync of the copy, the same work, is timed too.
 // A third input is dense: one byte in eight is not ASCII (accented
 // letters, box drawing, typographic quotes and dashes, CJK), LF lines.
-// With CONVERT_BENCH_KEEP set to a folder, the link file of each input's
+// CONVERT_BENCH_ONLY=crlf, utf8 or dense runs that input alone (for a
+// profiler). With CONVERT_BENCH_KEEP set to a folder, the link file of each input's
 // first conversion is copied there, to compare outputs between builds.
 // Also checks that peak memory does not grow with the input. The files
 // live in a fresh folder under /tmp and are deleted afterwards.
@@ -29,6 +30,7 @@
 #include "bench/bench_common.h"
 #include "maker/convert.h"
 #include "platform/files.h"
+#include "platform/headless.h"
 
 namespace {
 
@@ -118,9 +120,14 @@ void MakeDenseText(const std::string& path, int64_t bytes) {
   std::printf("dense text: %.4f of its bytes are not ASCII\n", static_cast<double>(high) / static_cast<double>(total));
 }
 
+// Answers the message that tells how many characters became '?' (the
+// dense text has CJK characters): an Enter waits for each conversion.
+HeadlessInput gInput;
+
 double Convert(const std::string& name) {
   std::string out;
   bool done = false;
+  gInput.Key(13);
   auto t = Clock::now();
   CheckTextFile(name, out, done);
   const double seconds = Seconds(t);
@@ -178,25 +185,29 @@ void Run(const char* what, const std::string& input, int rounds) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  SetInputBackend(&gInput);
   const std::string dir = EnterBenchFolder();
   if (dir.empty()) return 1;
 
   // All inputs are made first, so that the peak memory after the small
   // conversion and after the large ones differ only by the conversions.
   const int64_t size = 200LL << 20;
+  const std::string only = std::getenv("CONVERT_BENCH_ONLY") ? std::getenv("CONVERT_BENCH_ONLY") : "";
+  auto wanted = [&](const char* name) { return only.empty() || only == name; };
   MakeText("small.txt", 4 << 20, true);
-  MakeText("crlf.txt", size, false);
-  MakeText("utf8.txt", size, true);
-  MakeDenseText("dense.txt", size);
+  if (wanted("crlf")) MakeText("crlf.txt", size, false);
+  if (wanted("utf8")) MakeText("utf8.txt", size, true);
+  if (wanted("dense")) MakeDenseText("dense.txt", size);
   Convert("small.txt");
   std::filesystem::remove("small.qdv");
   const long smallPeak = PeakKb();
 
-  Run("CR LF, ASCII", "crlf.txt", rounds);
+  if (wanted("crlf")) Run("CR LF, ASCII", "crlf.txt", rounds);
   std::filesystem::remove("crlf.txt");
-  Run("LF, some UTF-8", "utf8.txt", rounds);
+  if (wanted("utf8")) Run("LF, some UTF-8", "utf8.txt", rounds);
   std::filesystem::remove("utf8.txt");
-  Run("LF, one byte in eight not ASCII", "dense.txt", rounds);
+  if (wanted("dense")) Run("LF, one byte in eight not ASCII", "dense.txt", rounds);
+  std::filesystem::remove("dense.txt");
   const long bigPeak = PeakKb();
   // A hundred times the input: memory that grew with it would show in megabytes.
   std::printf("peak memory: %ld KB after converting 4 MB, %ld KB after converting 3 x 200 MB (%s)\n",

@@ -320,6 +320,13 @@ struct Converter {
           continue;
         }
       }
+      if (utf8.need == 0) {
+        const int32_t j = Run(bytes, i, count);
+        if (j != i) {
+          i = j;
+          continue;
+        }
+      }
       if (c >= 0x80 && encoding == Encoding::Utf8 && utf8.need == 0) {
         i += Character(bytes + i, count - i, offset + i);
         continue;
@@ -340,6 +347,54 @@ struct Converter {
       fill += j - i - 1;
       i = j;
     }
+  }
+
+  // The common case, in one tight loop: runs of printable ASCII and, in a
+  // text taken as UTF-8, its two- and three-byte characters whose form is
+  // one byte, while they fit in the record being built. The record's place
+  // and fill are held in locals: stores of bytes may alias any member, so
+  // the compiler would read those again after every byte. Returns where
+  // it stopped; everything else (line ends, the wrap, forms of several
+  // characters, '?') is left to the caller, one byte at a time.
+  int32_t Run(const uint8_t* bytes, int32_t i, int32_t count) {
+    uint8_t* const text = slot + kTextAt;
+    int f = fill;
+    const uint8_t* const form = forms.byCp;
+    const bool utf8Text = encoding == Encoding::Utf8;
+    // A form feed that begins the record stands alone: the caller's Store.
+    if (f == 1 && text[1] == kFormFeed) return i;
+    while (i < count && f < kMaxChars) {
+      const uint8_t c = bytes[i];
+      if (Plain(c)) {
+        text[++f] = c;
+        const int32_t end = std::min(count, i + 1 + (kMaxChars - f));
+        const int32_t j =
+            static_cast<int32_t>(CopyPlainRun(bytes + i + 1, bytes + end, bytes + count, text + f + 1) - bytes);
+        f += j - i - 1;
+        i = j;
+        continue;
+      }
+      if (!utf8Text || c < 0xC2 || c > 0xEF) break;
+      uint8_t b;
+      int32_t len;
+      if (c <= 0xDF) {
+        if (i + 1 >= count || (bytes[i + 1] & 0xC0) != 0x80) break;
+        b = form[static_cast<uint32_t>(c & 0x1F) << 6 | (bytes[i + 1] & 0x3F)];
+        len = 2;
+      } else {
+        if (i + 2 >= count || (bytes[i + 1] & 0xC0) != 0x80 || (bytes[i + 2] & 0xC0) != 0x80) break;
+        const uint32_t cp =
+            static_cast<uint32_t>(c & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFEFF) break;
+        b = form[cp];
+        len = 3;
+      }
+      if (b < 32) break;
+      text[++f] = b;
+      i += len;
+    }
+    fill = f;
+    return i;
   }
 
   // A whole UTF-8 character that lies inside the block, decoded in one go;
