@@ -154,15 +154,24 @@ bool ShowsAs(const char* entry, std::string_view typed) {
       return false;
   return true;
 }
+
+// The document in hand is named the same way at every window load: the last
+// answer is kept, so that a crowded folder is not read again each time. It
+// is taken only while the same folder is current and the file it names is
+// there.
+struct NameLookup {
+  std::string name, dir, answer;
+} gLastLookup;
 }  // namespace
+
+void ForgetNameLookup() { gLastLookup = {}; }
 
 std::string ResolveDosName(std::string_view name) {
   std::string path = Slashes(name);
   if (path.empty() || Exists(path)) return path;
-  // The document in hand is named the same way at every window load: keep the
-  // last answer, so that a crowded folder is not read again each time. It is
-  // taken only while the same folder is current and the file it names is there.
-  static std::string lastName, lastDir, lastAnswer;
+  std::string& lastName = gLastLookup.name;
+  std::string& lastDir = gLastLookup.dir;
+  std::string& lastAnswer = gLastLookup.answer;
   std::string cwd;
   if (path[0] != '/' && GetCurrentDir(cwd) != 0) cwd.clear();
   if (path == lastName && cwd == lastDir && Exists(lastAnswer)) return lastAnswer;

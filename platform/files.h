@@ -97,6 +97,9 @@ int GetCurrentDir(std::string& dir);
 int ChangeDir(std::string_view dir);
 // The absolute form of a name, '.' and '..' resolved, '/' separators.
 std::string FullPathName(std::string_view name);
+// Drops the last name looked up without regard to case (a fresh start).
+void ForgetNameLookup();
+
 // The name as this file system spells it: separators made '/', and each
 // component that does not exist as given replaced by the one entry of its
 // directory that matches without regard to case. Components that match

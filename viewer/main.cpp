@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "launch/swap_exec.h"
-#include "maker/usage.h"
+#include "reading/usage.h"
 #include "platform/exit_chain.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"

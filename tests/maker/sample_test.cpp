@@ -17,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Made absolute at start, before any test changes the current folder:
-// __FILE__ may be relative (a compiler cache rewrites paths so).
-const fs::path kSampleDir =
-    fs::absolute(fs::path(__FILE__).parent_path().parent_path().parent_path() / "sample");
+const fs::path kSampleDir = fs::path(QUENDAL_SOURCE_DIR) / "sample";
 
 struct SampleLink {
   int record;         // the line holding the link

@@ -12,6 +12,7 @@
 #include "platform/video.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
+#include "maker/edit_line.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ class EditModeTest : public PlatformTest {
     GotoXY(column, row);
     Result r{std::move(text)};
     int cursor = column;
-    LineInput(r.text, static_cast<int>(r.text.size()), 80, insert, r.code, 16, 1, cursor);
+    LineInput(r.text, static_cast<int>(r.text.size()), 80, insert, r.code, 16, 1, cursor,
+              &PageEditorLinks());
     r.cursor = cursor;
     return r;
   }
