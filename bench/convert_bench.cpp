@@ -30,7 +30,7 @@
 #include "bench/bench_common.h"
 #include "maker/convert.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "support/headless.h"
 
 namespace {
 

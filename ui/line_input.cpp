@@ -189,15 +189,8 @@ bool Typeable(uint8_t k) { return (k >= 32 && k <= 126) || k >= 0x80; }
 bool InsertFits(const Field& f) {
   if (f.len < f.maxLength || f.cursor > f.len) return true;
   if (f.buf[f.len] != ' ') return false;
-  const LineRecord* line = LineOnRow(f.startRow);
-  if (!line) return true;
-  const int lastColumn = f.startColumn + f.len - 1;
-  for (int s = 1; s <= 3; ++s) {
-    const LinkSlot& l = line->Slot(s);
-    if (!l.Empty() && l.startColumn <= lastColumn && lastColumn <= l.startColumn + l.linkLength - 1)
-      return false;
-  }
-  return true;
+  return !(f.links && f.links->coversColumn &&
+           f.links->coversColumn(f.startRow, f.startColumn + f.len - 1));
 }
 
 // Returns true when the keystroke ends the call (edit mode, column 80 of

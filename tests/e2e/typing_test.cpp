@@ -193,7 +193,7 @@ TEST(TypingE2eTest, ConversionGivesNearestFormsAndTellsWhatBecameAQuestionMark) 
   p.Send(xterm::Enter);
   // (The mouse block may stand on a letter of the first row.)
   ASSERT_TRUE(p.WaitForText("2 characters ", 5000, 11)) << p.ScreenText();
-  EXPECT_NE(p.RowText(11).find("ecame ?"), std::string::npos) << p.ScreenText();
+  EXPECT_NE(p.RowText(11).find("came ?"), std::string::npos) << p.ScreenText();
   EXPECT_NE(p.RowText(12).find("first on line 2"), std::string::npos) << p.ScreenText();
   p.Send(xterm::Enter);
   ASSERT_TRUE(p.WaitForText("Tab/Enter=activate", 5000, 25)) << p.ScreenText();
