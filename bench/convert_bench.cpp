@@ -138,18 +138,32 @@ double Convert(const std::string& name) {
 
 void Sync() { ::sync(); }
 
+// Processor time (user + system, all threads) of this process or of its
+// finished children, in seconds: on a machine shared with other work it
+// wanders far less than the time on the clock.
+double CpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 void Run(const char* what, const std::string& input, int rounds) {
   const std::string linkFile = LinkFileNameFor(input);
-  std::vector<double> convert, fold, cp, cpDurable;
+  std::vector<double> convert, fold, cp, cpDurable, convertCpu, foldCpu;
   // Warm the page cache for every contender alike.
   TimeCommand("cat " + input + " > /dev/null");
   for (int i = 0; i < rounds; ++i) {
     std::filesystem::remove(linkFile);
     Sync();
+    double cpu = CpuSeconds(RUSAGE_SELF);
     convert.push_back(Convert(input));
+    convertCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
     std::filesystem::remove("folded.txt");
     Sync();
+    cpu = CpuSeconds(RUSAGE_CHILDREN);
     fold.push_back(TimeCommand("fold -w 79 " + input + " > folded.txt"));
+    foldCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu);
     std::filesystem::remove("copy.qdv");
     Sync();
     cp.push_back(TimeCommand("cp " + linkFile + " copy.qdv"));
@@ -172,6 +186,10 @@ void Run(const char* what, const std::string& input, int rounds) {
   std::printf("  cp, then sync      min %.3f s  median %.3f s\n", Min(cpDurable), Median(cpDurable));
   std::printf("  convert / fold     min %.2f  median %.2f\n", Min(convert) / Min(fold),
               Median(convert) / Median(fold));
+  std::printf("  processor time: convert min %.3f s median %.3f s, fold min %.3f s median %.3f s,"
+              " ratio min %.2f median %.2f\n",
+              Min(convertCpu), Median(convertCpu), Min(foldCpu), Median(foldCpu),
+              Min(convertCpu) / Min(foldCpu), Median(convertCpu) / Median(foldCpu));
   std::printf("  convert / cp       min %.2f  median %.2f\n", Min(convert) / Min(cp),
               Median(convert) / Median(cp));
   std::printf("  convert / cp+sync  min %.2f  median %.2f\n", Min(convert) / Min(cpDurable),
