@@ -141,7 +141,7 @@ int Convert(int argc, char** argv) {
       fail(why);
       continue;
     }
-    FileClose(probe);
+    (void)FileClose(probe);  // only opened to see that it can be read
     const std::string output = OutputNameFor(file);
     if (std::string why = NotRegularWords(output); !why.empty()) {
       fail(output + " " + why + "; left alone");
@@ -237,7 +237,7 @@ int Export(int argc, char** argv) {
       Report(file, why);
       return 1;
     }
-    FileClose(probe);
+    (void)FileClose(probe);  // only opened to see that it can be read
     if (const int e = FileCreateReplacement(out, outName, 1, tempName); e != 0) {
       Report(outName, "cannot be created: " + FileErrorWords(e));
       return 1;

@@ -164,15 +164,10 @@ bool PassesTextTest(const TextBlock& block) {
 const char* ReadBlock(const std::string& name, int64_t n, TextBlock& block) {
   DosFile in;
   if (FileOpen(in, name, FileMode::Read, 1) != 0) return "Could not open file";
-  if (FileSeek(in, n * kTextBlockSize) != 0) {
-    FileClose(in);
-    return "Could not read file";
-  }
+  ClosingFile closing(in);
+  if (FileSeek(in, n * kTextBlockSize) != 0) return "Could not read file";
   int64_t got = 0;
-  if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
-    FileClose(in);
-    return "Could not read file";
-  }
+  if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) return "Could not read file";
   if (FileClose(in) != 0) return "Could not access file";
   block.count = static_cast<int32_t>(got);
   block.atEnd = got < kTextBlockSize;
@@ -564,7 +559,7 @@ const char* ConvertBlocks(const std::string& name, TextBlock& block, const std::
   if (ExistsAsNonRegular(outputName)) return "Could not create file";  // a directory, FIFO or device is never replaced
   // A name that exists in any form is asked about, also one that cannot be read.
   bool exists = FileOpen(output, outputName, FileMode::Read, kRecordSize) == 0;
-  if (exists) FileClose(output);
+  if (exists) (void)FileClose(output);  // only opened to see that it is there
   exists = exists || FileExists(outputName);
   if (exists && !(hooks.replaceExisting && hooks.replaceExisting(outputName))) {
     result = ConversionResult::Declined;
@@ -644,7 +639,7 @@ ConversionResult ConvertTextFile(const std::string& name, const std::string& out
   if (FileOpen(in, name, FileMode::Read, 1) != 0) {
     message = "Could not open file";
   } else if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
-    FileClose(in);
+    (void)FileClose(in);  // the read's failure is the one told
     message = "Could not access file";
   } else if (FileClose(in) != 0) {
     message = "Could not access file";
