@@ -90,6 +90,17 @@ void WaitForInput(int timeoutMs) {
 
 void ResetKeyboard() { gKeys.clear(); }
 
+void Beep() { gBackend->Bell(); }
+
+int DropWaitingCharacters() {
+  int n = 0;
+  while (!gKeys.empty() && gKeys.front() >= 32 && gKeys.front() != 127) {
+    gKeys.pop_front();
+    ++n;
+  }
+  return n;
+}
+
 std::string TakeTypeAhead() {
   std::string bytes;
   while (!gKeys.empty()) {

@@ -28,6 +28,8 @@ class InputBackend {
   // reporting stays off, so that the terminal's own selection and wheel
   // keep working.
   virtual bool MouseReporting() = 0;
+  // Sounds the terminal's bell.
+  virtual void Bell() {}
 };
 
 // The backend in use; a do-nothing one until a terminal or a test sets one.
@@ -59,6 +61,13 @@ constexpr int kIdleWorkMs = 50;
 void SetIdleWork(IdleWork work);
 
 void ResetKeyboard();  // empties the queue (tests)
+
+// The bell: a key refused (a character with no CP437 form, a full line).
+void Beep();
+// Drops the characters (32-126, 128-255) waiting at the head of the key
+// queue, up to the first other key: the rest of a paste that cannot go in.
+// Returns how many went.
+int DropWaitingCharacters();
 
 // Empties the key queue into the bytes a terminal sends for its keys, for
 // a child program started with keys typed ahead of it: on DOS they stayed

@@ -285,6 +285,10 @@ class TerminalBackend : public InputBackend {
     return gMouse;
   }
 
+  void Bell() override {
+    if (gActive && !gSuspended) beep();
+  }
+
  private:
   // Waits without reading the terminal; an ending signal still ends it.
   void Pause(int ms) {
@@ -325,6 +329,7 @@ class TerminalBackend : public InputBackend {
   bool Drain() {
     std::vector<int> codes;
     bool happened = false;
+    bool refused = false;
     int waits = 0;
     for (;;) {
       wint_t wc = 0;
@@ -348,7 +353,15 @@ class TerminalBackend : public InputBackend {
         }
         continue;
       }
-      codes.push_back(wc < 0x80 ? static_cast<int>(wc) : UnicodeToCp437(static_cast<char32_t>(wc)));
+      // A character arrives as its CP437 byte; one without a typed form
+      // is refused with the bell, never typed as something else.
+      const int typed = TypedCp437(static_cast<char32_t>(wc));
+      if (typed < 0) refused = true;
+      else codes.push_back(typed);
+    }
+    if (refused) {
+      Bell();
+      happened = true;
     }
     if (codes.empty()) return happened;
     std::vector<MouseReport> reports;

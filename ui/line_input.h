@@ -33,6 +33,9 @@ struct EditorLinks {
   void (*insertAt)(int row, int col);
   void (*deleteAt)(int row, int col);
   void (*recolour)(int32_t pageTop);
+  // Whether a link of the line on a screen row covers a column (a full
+  // line may lose a blank at column 80 to an insertion only when none does).
+  bool (*coversColumn)(int row, int col) = nullptr;
 };
 
 // text: in out (at most 255 characters); length: the text's length on entry
