@@ -415,13 +415,13 @@ struct Converter {
       const uint32_t cp = three ? cp3 : two;
       const bool tail = ((c2 & 0xC0) == 0x80) & (cp >= 0x800) & (cp - 0xD800 > 0x7FF) & (cp != 0xFEFF);
       const bool good = ((c1 & 0xC0) == 0x80) & (tail | (c < 0xE0));
-      uint8_t b = form[cp];
-      if (!good || (b != 0 && b < 32)) break;
-      if (b == 0) {
-        b = '?';
-        if (unknown++ == 0) firstUnknownLine = recordsWritten + outCount + 1;
-      }
-      text[++f] = b;
+      const uint8_t b = form[cp];
+      if (!good || static_cast<uint8_t>(b - 1) < 31) break;  // forms of several characters
+      // No form: '?', counted without a branch but for the first.
+      const bool none = b == 0;
+      if (none & (unknown == 0)) firstUnknownLine = recordsWritten + outCount + 1;
+      unknown += none;
+      text[++f] = none ? '?' : b;
       i += 2 + three;
     }
     fill = f;
