@@ -261,8 +261,12 @@ struct Converter {
     slot[0] = last[0];  // the kind
     slot[1] = static_cast<uint8_t>(fill + 1);
     slot[kTextAt] = last[kTextAt];  // the lead cell
-    std::memcpy(slot + kTextAt + fill + 1, last + kTextAt + fill + 1,
-                static_cast<size_t>(kRecordSize - (kTextAt + fill + 1)));
+    // The bytes past the characters, sixteen at a time: the last sixteen
+    // of the record lie past every character (kTextAt + kMaxChars + 1 <=
+    // kRecordSize - 16), so they are copied whole, where the copies overlap too.
+    static_assert(kTextAt + kMaxChars + 1 <= kRecordSize - 16);
+    for (int o = kTextAt + fill + 1; o < kRecordSize - 16; o += 16) std::memcpy(slot + o, last + o, 16);
+    std::memcpy(slot + kRecordSize - 16, last + kRecordSize - 16, 16);
     last = slot;
     fill = 0;
     slot += kRecordSize;
