@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/input.h"
+#include "platform/places.h"
 #include "platform/video.h"
 #include "ui/input_routines.h"
 #include "ui/message_box.h"
@@ -233,10 +234,11 @@ void TakeBuffersAgain() {
 }
 
 // The program may end while a run is under way (SIGTERM or SIGHUP in the
-// run or at the pause after it): the history file is not left behind and
-// the folder the program was in is current again for the rest of the exit.
+// run or at the pause after it): the history file and its work folder are
+// not left behind and the folder the program was in is current again for
+// the rest of the exit.
 struct RunUnderWay {
-  std::string historyName, savedDir;
+  std::string historyName, workFolder, savedDir;
   ExitProc previous = nullptr;
 } gRun;
 
@@ -244,10 +246,12 @@ void EndDuringRun() {
   SetExitProc(gRun.previous);
   ChangeDir(gRun.savedDir);
   FileDelete(gRun.historyName);
+  RemoveWorkFolder(gRun.workFolder);
 }
 
-void StartRunCleanup(const std::string& historyName, const std::string& savedDir) {
-  gRun = {historyName, savedDir, CurrentExitProc()};
+void StartRunCleanup(const std::string& historyName, const std::string& workFolder,
+                     const std::string& savedDir) {
+  gRun = {historyName, workFolder, savedDir, CurrentExitProc()};
   SetExitProc(EndDuringRun);
 }
 
@@ -335,17 +339,28 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
   std::string program, arguments;
   SplitCommand(command, program, arguments);
 
-  // The history goes to a file of its own; the name written is the one
-  // read back, whatever else lies in the folder.
-  const std::string historyName = CanOpen("temp.zzz") ? "temp.yyy" : "temp.zzz";
+  // The work files of the run (the history, the swap file) go into a fresh
+  // folder of the program's own, never among the user's files: nothing of
+  // the user's is overwritten or deleted, and a folder the user cannot
+  // write to runs programs all the same. The name written is the one read
+  // back.
+  std::string workFolder;
+  if (MakeWorkFolder(workFolder) != 0) {
+    MessageBox("Cannot execute shell");
+    return;
+  }
+  const std::string historyName =
+      workFolder + (CanOpen((workFolder + "temp.zzz").c_str()) ? "temp.yyy" : "temp.zzz");
   if (!SaveHistory(historyName)) {
+    FileDelete(historyName);
+    RemoveWorkFolder(workFolder);
     MessageBox("Cannot execute shell");
     return;
   }
 
   std::string savedDir;
   GetCurrentDir(savedDir);
-  StartRunCleanup(historyName, savedDir);
+  StartRunCleanup(historyName, workFolder, savedDir);
   // The command line the interpreter would run, from the program's folder.
   std::string line = command;
   if (const auto sep = program.find_last_of("\\/"); sep != std::string::npos) {
@@ -356,6 +371,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
     if (ChangeDir(dir) != 0) {
       EndRunCleanup();
       FileDelete(historyName);
+      RemoveWorkFolder(workFolder);
       MessageBox("Path not found");
       return;
     }
@@ -371,7 +387,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
   Page().ScreenPage = nullptr;
   History().block = nullptr;
 
-  const std::string swapName = CanOpen("swap.zzz") ? "swap.zyz" : "swap.zzz";
+  const std::string swapName = ChooseSwapFile(workFolder);
   const uint16_t result = SwapExec(plan.program, plan.arguments, swapName, SwapMethod());
 
   FlushKeyboard();
@@ -387,6 +403,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
   ChangeDir(savedDir);
   TakeBuffersAgain();
   LoadHistory(historyName);
+  RemoveWorkFolder(workFolder);
   EndRunCleanup();
   cacheFirst = CacheInvalid;
   RedrawFrame();

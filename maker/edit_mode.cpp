@@ -19,6 +19,7 @@
 #include "maker/line_ops.h"
 #include "maker/link_screen.h"
 #include "platform/console.h"
+#include "platform/exit_chain.h"
 #include "platform/video.h"
 #include "ui/line_input.h"
 #include "ui/screen.h"
@@ -186,6 +187,51 @@ bool SameLine(const LineRecord& a, const LineRecord& b) {
   return a.Text() == b.Text() && std::memcmp(a.slots, b.slots, sizeof a.slots) == 0;
 }
 
+// The typed text into the line's record. LineInput pads a line with blanks
+// up to a cursor that stands past its end. A line that only gained such
+// blanks is the line it was: passing it must not change the file (a
+// page-break line, shown empty, would lose its form feed).
+void StoreTypedText(LineRecord& entry, const LineRecord& unchanged, std::string working) {
+  const std::string_view before = unchanged.Text();
+  if (working.size() > before.size() && working.starts_with(before) &&
+      working.find_first_not_of(' ', before.size()) == std::string::npos)
+    working = before;
+  working.resize(std::min<std::size_t>(working.size(), kLineWidth));
+  std::memcpy(entry.text, working.data(), working.size());
+  entry.length = static_cast<uint8_t>(working.size());
+}
+
+// The line being typed when the program is ended (SIGTERM, SIGHUP, the
+// terminal gone) is saved as the key that ends a pass would have saved it,
+// before the dirty window's own write-back (installed earlier, so run
+// later) takes the window to the file.
+struct TypingUnderWay {
+  EditSession* session = nullptr;
+  int row = kFirstRow;
+  LineRecord unchanged{};
+  ExitProc previous = nullptr;
+} gTyping;
+
+void KeepTypedLine() {
+  SetExitProc(gTyping.previous);
+  std::string working;
+  PageState& page = Page();
+  if (!gTyping.session || !page.ScreenPage || !LineInputText(working)) return;
+  LineRecord& entry = page.ScreenPage[gTyping.row - 3];
+  StoreTypedText(entry, gTyping.unchanged, working);
+  if (!SameLine(entry, gTyping.unchanged)) SaveEditedLine(*gTyping.session, gTyping.row, true);
+}
+
+void StartTyping(EditSession& s, int row, const LineRecord& unchanged) {
+  gTyping = {&s, row, unchanged, CurrentExitProc()};
+  SetExitProc(KeepTypedLine);
+}
+
+void EndTyping() {
+  if (CurrentExitProc() == KeepTypedLine) SetExitProc(gTyping.previous);
+  gTyping.session = nullptr;
+}
+
 // One editing pass over the line on the edit row; returns the exit code.
 uint8_t EditingPass(EditSession& s) {
   PageState& page = Page();
@@ -209,8 +255,10 @@ uint8_t EditingPass(EditSession& s) {
   SetTextCursorVisible(true);
   uint8_t code = lineexit::Accept;
   int cursor = s.column;
+  if (!noLine) StartTyping(s, startRow, unchanged);
   LineInput(working, static_cast<int>(working.size()), kLineWidth, InsertMode(), code,
             kEditHelpTopic, s.topRecord, cursor);
+  EndTyping();
   SetTextCursorVisible(false);
   s.row = WhereY();
   s.column = cursor;
@@ -239,16 +287,7 @@ uint8_t EditingPass(EditSession& s) {
     Page().cacheDirty = true;
   }
 
-  // LineInput pads a line with blanks up to a cursor that stands past its
-  // end. A line that only gained such blanks is the line it was: passing
-  // it must not change the file (a page-break line, shown empty, would
-  // lose its form feed).
-  const std::string_view before = unchanged.Text();
-  if (working.size() > before.size() && working.starts_with(before) &&
-      working.find_first_not_of(' ', before.size()) == std::string::npos)
-    working = before;
-  std::memcpy(entry.text, working.data(), working.size());
-  entry.length = static_cast<uint8_t>(working.size());
+  StoreTypedText(entry, unchanged, working);
   if (noLine) return code == lineexit::F2 ? code : lineexit::Accept;
   if (!SameLine(entry, unchanged)) SaveEditedLine(s, startRow);
 

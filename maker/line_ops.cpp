@@ -121,7 +121,7 @@ bool WriteLineInPlace(const std::string& fileName, int32_t n, const LineRecord& 
 
 }  // namespace
 
-void SaveEditedLine(EditSession& s, int row) {
+void SaveEditedLine(EditSession& s, int row, bool quiet) {
   PageState& page = Page();
   LineRecord& entry = page.ScreenPage[row - 3];
   // A typed line shorter than two characters would otherwise keep the
@@ -132,7 +132,7 @@ void SaveEditedLine(EditSession& s, int row) {
   if (at >= 0) page.PageCache[at] = entry;
   if (page.cacheDirty) return;
   if (!WriteLineInPlace(s.fileName, n, entry)) {
-    MessageBox("could not change file");
+    if (!quiet) MessageBox("could not change file");
     // The line stays in the window, and the window goes to the file
     // through the write-back, which is tried again until it succeeds.
     if (at >= 0) page.cacheDirty = true;

@@ -13,8 +13,9 @@
 // text the caller has set) in the window, and straight into the file while
 // the window is clean. A write that fails shows "could not change file" and
 // keeps the line in the window, which is then marked dirty so that the
-// write-back brings it into the file later.
-void SaveEditedLine(EditSession& s, int row);
+// write-back brings it into the file later. quiet: on the way out of the
+// program, where nothing may wait for a key, the failure is not shown.
+void SaveEditedLine(EditSession& s, int row, bool quiet = false);
 
 // One record of the link file, read or written directly. A failure shows
 // "could not access disk" and returns false; nothing is changed.

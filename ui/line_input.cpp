@@ -231,11 +231,32 @@ bool& InsertMode() { return gInsertMode; }
 std::string& CarryOverText() { return gCarryOver; }
 uint8_t& EditorButtonState() { return gEditorButtons; }
 
+namespace {
+// The field being edited, while LineInput runs (nested calls keep the
+// outer one's place and put it back).
+const Field* gLiveField = nullptr;
+struct LiveField {
+  const Field* outer;
+  explicit LiveField(const Field* f) : outer(gLiveField) { gLiveField = f; }
+  ~LiveField() { gLiveField = outer; }
+  LiveField(const LiveField&) = delete;
+  LiveField& operator=(const LiveField&) = delete;
+};
+}  // namespace
+
+bool LineInputText(std::string& text) {
+  if (!gLiveField) return false;
+  text.assign(reinterpret_cast<const char*>(gLiveField->buf + 1),
+              static_cast<std::size_t>(std::clamp(gLiveField->len, 0, 255)));
+  return true;
+}
+
 void LineInput(std::string& text, int length, int maxLength, bool& insertMode, uint8_t& exitCode,
                uint8_t helpTopic, int32_t pageTop, int& cursor) {
   gCarryOver.clear();
   exitCode = lineexit::Accept;
   Field f;
+  const LiveField live(&f);
   std::memset(f.buf, ' ', sizeof f.buf);
   f.maxLength = std::clamp(maxLength, 1, 255);
   f.len = std::clamp(std::min<int>(length, static_cast<int>(text.size())), 0, 255);

@@ -35,6 +35,11 @@ uint8_t& EditorButtonState();
 void LineInput(std::string& text, int length, int maxLength, bool& insertMode, uint8_t& exitCode,
                uint8_t helpTopic, int32_t pageTop, int& cursor);
 
+// The text that the LineInput running now holds so far, for a caller that
+// must keep it when the program ends in the middle of the typing; false
+// when no LineInput runs.
+bool LineInputText(std::string& text);
+
 // Keeps the links of the ScreenPage line shown on screen row `row` (3..24)
 // in step with a character inserted or deleted at column col. Both first
 // give all 80 cells of the row TextAttribute.
