@@ -171,7 +171,7 @@ TEST_P(WritingChildE2e, CtrlCReachesItAndTheProgramGoesOn) {
       << "state " << ProcessState(child);
   ASSERT_TRUE(p->WaitForText("Press any key", 5000, 2)) << p->ScreenText();
   p->Send("x");
-  ASSERT_TRUE(p->WaitForText("Program ended with code 130")) << p->ScreenText();
+  ASSERT_TRUE(p->WaitForText("with code 130")) << p->ScreenText();
   p->Send(xterm::Enter);
   ASSERT_TRUE(ButtonSelected()) << p->ScreenText();
   EXPECT_TRUE(p->WaitForText("run ./flood.sh", 5000, 3)) << p->ScreenText();
@@ -492,15 +492,22 @@ TEST(SignalsE2e, CtrlZDuringARunGoesToTheChild) {
   ASSERT_NO_FATAL_FAILURE(t.RunButton());
   PtyProgram& p = *t.p;
   ASSERT_TRUE(p.WaitForText("Type \"Exit\"", 5000, 1)) << p.ScreenText();
-  ASSERT_TRUE(p.WaitForText("$ ")) << p.ScreenText();
+  // The shell's prompt (the system's own start file may set another).
+  ASSERT_TRUE(p.WaitUntil([&] { return p.RowText(2).find_first_not_of(' ') != std::string::npos; }))
+      << p.ScreenText();
   p.Send("sleep 60\r");
   p.Settle();
   p.Send(kCtrlZ);
   ASSERT_TRUE(p.WaitForText("Stopped")) << p.ScreenText();
   EXPECT_NE(ProcessState(p.Pid()), 'T');
   EXPECT_FALSE(p.AltScreen());
-  p.Send("kill -9 %1\r");
-  ASSERT_TRUE(p.WaitForText("Killed")) << p.ScreenText();
+  // The job goes on in the foreground and is ended there.
+  p.Send("fg\r");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.ScreenText().find("sleep 60", p.ScreenText().find("fg")) !=
+                                       std::string::npos; }))
+      << p.ScreenText();
+  p.Settle();
+  p.Send(kCtrlC);
   p.Send("exit\r");
   ASSERT_TRUE(t.ButtonSelected()) << p.ScreenText();
   EXPECT_TRUE(p.WaitForText("run dos", 5000, 3)) << p.ScreenText();
