@@ -112,8 +112,15 @@ void OnContinueSignal(int) {
 // OnCrash's; SIGPIPE stays as the printer sets it; SIGTRAP and SIGSYS are
 // left to debuggers and sandboxes.
 constexpr int kAlwaysCaught[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kCaughtUnlessIgnored[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                        SIGIO,   SIGPWR,  SIGXCPU, SIGXFSZ,  SIGSTKFLT};
+constexpr int kCaughtUnlessIgnored[] = {
+    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU, SIGXFSZ,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 void OnResizeSignal(int sig) {
   // curses notes the new size in its own handler; the pipe wakes the wait
