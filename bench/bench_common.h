@@ -13,8 +13,8 @@
 
 #include "document/link_record.h"
 #include "document/page_state.h"
-#include "maker/link_screen.h"
-#include "maker/maker_state.h"
+#include "reading/reading_screen.h"
+#include "reading/maker_state.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -22,6 +22,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
 #include "ui/screen.h"
+#include "maker/link_screen.h"
 
 // Runs the link screen on input from the state a fresh start has, until the
 // input ends it; returns the state it left.

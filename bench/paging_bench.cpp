@@ -23,7 +23,7 @@
 #include "document/link_record.h"
 #include "document/page_cache.h"
 #include "document/page_state.h"
-#include "maker/link_screen.h"
+#include "reading/reading_screen.h"
 #include "platform/exit_chain.h"
 #include "platform/console.h"
 #include "platform/input.h"
@@ -32,6 +32,7 @@
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
 #include "ui/screen.h"
+#include "maker/link_screen.h"
 
 namespace {
 

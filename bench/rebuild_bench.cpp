@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "reading/document_errors.h"
 #include "bench/bench_common.h"
 #include "document/link_record.h"
 #include "document/page_cache.h"
@@ -32,6 +33,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/video.h"
+#include "maker/save_window.h"
 
 namespace {
 
@@ -55,10 +57,10 @@ Times Rebuild(const std::string& name) {
   page.PageCache = static_cast<LineRecord*>(HeapTake(40000));
   page.ScreenPage = static_cast<LineRecord*>(HeapTake(2200));
   page.linesOnPage = 22;
-  CountRecords(name);
+  ShowDocumentError(CountRecords(name));
   int32_t cacheFirst = CacheInvalid, topRecord = kRecords / 2, cacheCount = 0;
   bool failed = false, atEnd = false;
-  LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, name);
+  LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, name);
   page.editorOn = true;
   std::memmove(static_cast<void*>(page.PageCache + 1), page.PageCache,
                sizeof(LineRecord) * cacheCount);

@@ -20,8 +20,8 @@
 #include "bench/bench_common.h"
 #include "document/link_record.h"
 #include "document/page_state.h"
-#include "maker/link_screen.h"
-#include "maker/search.h"
+#include "reading/reading_screen.h"
+#include "reading/search.h"
 #include "platform/console.h"
 #include "platform/exit_chain.h"
 #include "platform/heap.h"
@@ -30,6 +30,7 @@
 #include "platform/scan_codes.h"
 #include "platform/video.h"
 #include "ui/screen.h"
+#include "maker/link_screen.h"
 
 namespace {
 

@@ -10,11 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "document/document_state.h"
 #include "document/page_state.h"
-#include "platform/exit_chain.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "ui/message_box.h"
 
 namespace {
 constexpr int32_t kRecentre = 22;
@@ -22,63 +21,29 @@ constexpr int32_t kRecentre = 22;
 // search for a window always runs forward from record 1.
 constexpr int32_t kLowWindowStart = 150;
 
-// A copy of a window that was in the PageCache, and what it was in step
-// with when it was taken.
-struct HeldWindow {
-  std::vector<LineRecord> records;
-  int32_t first = 0, count = 0;
-  std::string name;
-  uint64_t into = 0, atWrite = 0;
-
-  // Copies the held records from record number n on, at most max of them;
-  // returns how many.
-  int32_t CopyTo(LineRecord* out, int32_t n, int32_t max) const {
-    if (n < first || n >= first + count) return 0;
-    const int32_t k = std::min(max, first + count - n);
-    std::memcpy(static_cast<void*>(out), records.data() + (n - first), sizeof(LineRecord) * k);
-    return k;
-  }
-};
-
 // The window before the one in the PageCache, and room to set the present
 // one aside while the next is put together.
-HeldWindow& Held() {
-  static HeldWindow held;
-  return held;
-}
-HeldWindow& Spare() {
-  static HeldWindow spare;
-  return spare;
-}
+HeldWindow& Held() { return Document().held; }
+HeldWindow& Spare() { return Document().spare; }
 }  // namespace
 
-PageCacheStats& CacheStats() {
-  static PageCacheStats stats;
-  return stats;
-}
+PageCacheStats& CacheStats() { return Document().stats; }
 
-void FatalFileError(std::string_view message) {
-  MessageBox(message);
-  Halt(0);
-}
-
-void CountRecords(const std::string& fileName) {
+DocumentError CountRecords(const std::string& fileName) {
   DosFile f;
-  if (FileOpen(f, fileName, FileMode::Read, kRecordSize) != 0) {
-    MessageBox("could not add to file");
-    return;
-  }
+  if (FileOpen(f, fileName, FileMode::Read, kRecordSize) != 0) return Failure("could not add to file");
   int64_t n = 0;
   if (FileSizeRecords(f, n) != 0) {
     FileClose(f);
-    FatalFileError("could not access file");
+    return Fatal("could not access file");
   }
-  if (FileClose(f) != 0) FatalFileError("could not access file");
+  if (FileClose(f) != 0) return Fatal("could not access file");
   Page().recordCount = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+  return {};
 }
 
-void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool& failed,
-                     bool& atEnd, const std::string& fileName) {
+DocumentError LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount,
+                              bool& failed, bool& atEnd, const std::string& fileName) {
   PageState& page = Page();
   if (cacheFirst < kLowWindowStart) cacheFirst = CacheInvalid;
   // Forward when the page's last line counted so far lies past a window
@@ -119,24 +84,24 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
                       page.loadedAtWrite == FileChanges();
   if (inStep && cacheFirst == page.loadedFirst) {
     CacheStats().reuses += 1;
-    return;
+    return {};
   }
   DosFile f;
   if (FileOpen(f, fileName, FileMode::Read, kRecordSize) != 0) {
     failed = true;
-    FatalFileError("error loading file");
+    return Fatal("error loading file");
   }
   int64_t size = 0;
   if (FileSizeRecords(f, size) != 0) {
     FileClose(f);
     failed = true;
-    FatalFileError("could not access file");
+    return Fatal("could not access file");
   }
   if (int64_t(cacheFirst) - 1 >= size) {
     FileClose(f);
     atEnd = true;
     if (forward) cacheFirst = page.loadedFirst;
-    return;
+    return {};
   }
   const auto want = static_cast<int32_t>(std::min<int64_t>(kWindowStep, size - (cacheFirst - 1)));
   // The window now in memory goes aside as the one before; the records
@@ -169,14 +134,14 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
     if (FileSeek(f, int64_t(cacheFirst) - 1 + missingFrom) != 0) {
       FileClose(f);
       failed = true;
-      FatalFileError("could not access file");
+      return Fatal("could not access file");
     }
     int64_t done = 0;
     const int32_t span = missingTo - missingFrom + 1;
     if (FileRead(f, page.PageCache + missingFrom, span, done) != 0) {
       failed = true;
       FileClose(f);
-      FatalFileError("could not read file");
+      return Fatal("could not read file");
     }
     // A file that ended early ends the window there.
     if (done < span) count = missingFrom + static_cast<int32_t>(done);
@@ -187,7 +152,7 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
   }
   if (FileClose(f) != 0) {
     failed = true;
-    FatalFileError("could not read file");
+    return Fatal("could not read file");
   }
   if (inStep) {
     std::swap(before, current);
@@ -202,4 +167,5 @@ void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool
   page.loadedName = fileName;
   page.loadedInto = into;
   page.loadedAtWrite = FileChanges();
+  return {};
 }

@@ -6,22 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "document/document_error.h"
+
 // Counts the records of the document into Page().recordCount. A file that
 // cannot be opened leaves the count as it was (the load that follows then
-// fails); any later failure ends the program.
-void CountRecords(const std::string& fileName);
+// fails); any later failure is fatal.
+DocumentError CountRecords(const std::string& fileName);
 
 // Chooses a window that holds record top (and, going forward, the page's
 // lines counted so far) and reads it into the PageCache. A window starting
 // past the end of the file sets atEnd and reads nothing; going forward,
-// cacheFirst is then put back to the last loaded window. File failures end
-// the program after their message.
-void LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool& failed,
-                     bool& atEnd, const std::string& fileName);
-
-// Shows message and ends the program with exit code 0: what every file
-// failure on the link screen and during a page load does.
-[[noreturn]] void FatalFileError(std::string_view message);
+// cacheFirst is then put back to the last loaded window. A file failure
+// sets failed and is fatal.
+DocumentError LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount,
+                              bool& failed, bool& atEnd, const std::string& fileName);
 
 // Disk traffic of the window, for the benchmarks.
 struct PageCacheStats {

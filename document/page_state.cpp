@@ -1,7 +1,12 @@
-// The shared page bookkeeping.
-#include "document/page_state.h"
+// The bound DocumentState.
+#include "document/document_state.h"
 
-PageState& Page() {
-  static PageState state;
-  return state;
-}
+namespace {
+DocumentState gStandalone;
+DocumentState* gBound = &gStandalone;
+}  // namespace
+
+DocumentState& Document() { return *gBound; }
+void BindDocumentState(DocumentState& state) { gBound = &state; }
+
+PageState& Page() { return Document().page; }

@@ -1,5 +1,6 @@
-// WriteBackCache and RenumberTargets: bringing the editor's PageCache window
-// into the link file, and the write-back at the program's end.
+// WriteWindowBack and RenumberTargets: bringing the editor's PageCache
+// window into the link file. The notice while it works, its messages and
+// the write-back at the program's end are the maker's (maker/save_window).
 //
 // A window that kept its length is written over its own records with one
 // seek and one block write. A window that grew or shrank moves every record
@@ -10,56 +11,23 @@
 // name, and the next document is never seen half-written. The hidden file
 // never ends in ".qdv", so nothing lists it as a document.
 //
-// A failure shows its message, leaves the link file as it was and keeps the
-// window dirty, so that the edits stay in memory and nobody drops them.
+// A failure returns its message, leaves the link file as it was and keeps
+// the window dirty, so that the edits stay in memory and nobody drops them.
 #include "document/write_back.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "document/page_state.h"
-#include "platform/exit_chain.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "platform/input.h"
-#include "platform/video.h"
-#include "ui/message_box.h"
-#include "ui/screen.h"
 
 namespace {
 
 constexpr int32_t kCopyRecords = 600;  // one block of the copy buffer
 constexpr int64_t kBlocksPerFlushStart = 16;  // about 1 MB
-constexpr const char* kNotice = "  Please Wait  ";
 constexpr const char* kCannotOpen = "Could not acces file";
 constexpr const char* kCannotAccess = "Could not access file";
-
-// Set while the program ends: nobody is left to answer a message.
-bool gEnding = false;
-
-// "  Please Wait  " over row 1 while the write runs; the page goes back
-// exactly as it was.
-class Notice {
- public:
-  Notice() {
-    EraseMouseCursor();
-    std::memcpy(saved_, Video().bytes, kScreenBytes);
-    for (int i = 0; kNotice[i]; ++i)
-      SetCell(1, i + 1, static_cast<uint8_t>(kNotice[i]), NoticeAttribute);
-    // The work below waits for nothing, so the terminal is brought up to
-    // date here; at the program's end the terminal may be gone.
-    if (!gEnding) Backend().Present();
-  }
-  ~Notice() {
-    std::memcpy(Video().bytes, saved_, kScreenBytes);
-    DrawMouseCursor();
-  }
-  Notice(const Notice&) = delete;
-  Notice& operator=(const Notice&) = delete;
-
- private:
-  uint8_t saved_[kScreenBytes];
-};
 
 // The copy buffer, from the heap for the duration of one write-back.
 class CopyBuffer {
@@ -76,10 +44,6 @@ class CopyBuffer {
   HeapMark mark_;
   LineRecord* records_;
 };
-
-void Report(const char* message) {
-  if (!gEnding) MessageBox(message);
-}
 
 // The last record of the document after the write. A document emptied
 // entirely has no record to lead to; targets then keep at least 1, so that
@@ -106,7 +70,7 @@ bool WriteWindow(DosFile& f, LineRecord* buffer, int32_t cacheCount) {
   return FileWrite(f, buffer, cacheCount) == 0;
 }
 
-bool WriteInPlace(DosFile& link, int32_t cacheCount) {
+DocumentError WriteInPlace(DosFile& link, int32_t cacheCount) {
   const PageState& page = Page();
   bool written;
   {
@@ -115,9 +79,8 @@ bool WriteInPlace(DosFile& link, int32_t cacheCount) {
               WriteWindow(link, buffer.records(), cacheCount);
   }
   const bool closed = FileClose(link) == 0;
-  if (written && closed) return true;
-  Report(kCannotAccess);
-  return false;
+  if (written && closed) return {};
+  return Failure(kCannotAccess);
 }
 
 // Copies records from the link file's position into out through
@@ -144,14 +107,13 @@ bool CopyRecords(DosFile& link, DosFile& out, LineRecord* buffer, int64_t count,
   return true;
 }
 
-bool Rebuild(DosFile& link, const std::string& fileName, int32_t cacheCount) {
+DocumentError Rebuild(DosFile& link, const std::string& fileName, int32_t cacheCount) {
   PageState& page = Page();
   DosFile out;
   std::string tempName;
   if (FileCreateReplacement(out, fileName, kRecordSize, tempName) != 0) {
     FileClose(link);
-    Report(kCannotAccess);
-    return false;
+    return Failure(kCannotAccess);
   }
   bool ok;
   {
@@ -164,32 +126,10 @@ bool Rebuild(DosFile& link, const std::string& fileName, int32_t cacheCount) {
   const bool closed = FileClose(link) == 0;
   if (ok && closed && FileCommitReplacement(out, tempName, fileName) == 0) {
     page.recordCount += cacheCount - page.loadedCount;
-    return true;
+    return {};
   }
   FileDiscardReplacement(out, tempName);
-  Report(kCannotAccess);
-  return false;
-}
-
-// What the write-back at the program's end works on.
-struct ExitWindow {
-  const std::string* fileName = nullptr;
-  int32_t* topRecord = nullptr;
-  int32_t* cacheFirst = nullptr;
-  int32_t* cacheCount = nullptr;
-  ExitProc previous = nullptr;
-};
-ExitWindow gExit;
-
-// An editor window still dirty when the program ends (SIGTERM, SIGHUP, a
-// fatal error) reaches the file before the end; nothing waits for a key.
-void WriteBackOnExit() {
-  SetExitProc(gExit.previous);
-  const PageState& page = Page();
-  if (!gExit.fileName || !page.editorOn || !page.cacheDirty || !page.PageCache) return;
-  gEnding = true;
-  WriteBackCache(*gExit.fileName, *gExit.topRecord, *gExit.cacheFirst, *gExit.cacheCount);
-  gEnding = false;
+  return Failure(kCannotAccess);
 }
 
 }  // namespace
@@ -228,25 +168,17 @@ void ShiftWindowLines(int32_t from, int32_t by) {
     if (page.windowLines[i] >= from) page.windowLines[i] += by;
 }
 
-bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
-                    int32_t& cacheCount) {
-  (void)topRecord;
-  (void)cacheFirst;  // the window's place in the file is where it was loaded
+DocumentError WriteWindowBack(const std::string& fileName, int32_t cacheCount) {
   PageState& page = Page();
-  Notice notice;
   DosFile link;
-  if (FileOpen(link, fileName, FileMode::ReadWrite, kRecordSize) != 0) {
-    Report(kCannotOpen);
-    return false;
-  }
+  if (FileOpen(link, fileName, FileMode::ReadWrite, kRecordSize) != 0) return Failure(kCannotOpen);
   // Another program may have cut the file short since the window was read:
   // its records are no longer where the window goes.
   int64_t records = 0;
   if (FileSizeRecords(link, records) != 0 ||
       records < int64_t(page.loadedFirst) - 1 + page.loadedCount) {
     FileClose(link);
-    Report(kCannotAccess);
-    return false;
+    return Failure(kCannotAccess);
   }
   page.recordCount = static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX));
   // The window holds no more records than the copy buffer.
@@ -255,23 +187,12 @@ bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& ca
   // Lines that moved inside a window of unchanged length (one inserted,
   // one deleted) move the targets of records outside it too.
   const bool inPlace = cacheCount == page.loadedCount && !page.windowLinesMoved;
-  const bool ok = inPlace ? WriteInPlace(link, cacheCount) : Rebuild(link, fileName, cacheCount);
-  if (!ok) return false;
+  if (const DocumentError e =
+          inPlace ? WriteInPlace(link, cacheCount) : Rebuild(link, fileName, cacheCount))
+    return e;
   page.windowLinesMoved = false;
   // The window as the file now holds it (recordCount has moved on).
   ClampWindowTargets(page.PageCache, cacheCount, end);
   page.cacheDirty = false;
-  return true;
-}
-
-void SetWriteBackOnExit(const std::string* fileName, int32_t* topRecord, int32_t* cacheFirst,
-                        int32_t* cacheCount) {
-  gExit.fileName = fileName;
-  gExit.topRecord = topRecord;
-  gExit.cacheFirst = cacheFirst;
-  gExit.cacheCount = cacheCount;
-  if (CurrentExitProc() != WriteBackOnExit) {
-    gExit.previous = CurrentExitProc();
-    SetExitProc(WriteBackOnExit);
-  }
+  return {};
 }

@@ -7,16 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "document/document_error.h"
 #include "document/link_record.h"
 
-// Brings the window into the file. Shows "  Please Wait  " at the top left
-// while it works and puts the screen back as it was. Returns true when the
-// file now holds the window; on a failure it shows the message, leaves the
-// link file as it was and keeps the window dirty (cacheDirty stays set), so
-// the caller must not drop the window. After a rebuild the caller reloads
-// the window (cacheFirst := CacheInvalid) before it relies on DocumentEnd.
-bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
-                    int32_t& cacheCount);
+// Brings the window into the file. Returns no error when the file now holds
+// the window; on a failure the link file is as it was and the window stays
+// dirty (cacheDirty stays set), so the caller must not drop it. After a
+// rebuild the caller reloads the window (cacheFirst := CacheInvalid) before
+// it relies on DocumentEnd.
+DocumentError WriteWindowBack(const std::string& fileName, int32_t cacheCount);
 
 // Shifts, in a block of records copied from outside the window, the targets
 // that point past the window by d = cacheCount - loadedCount, moves those
@@ -28,10 +27,3 @@ void RenumberTargets(LineRecord* records, int64_t count, int32_t cacheCount);
 // (+1 an insertion, -1 a deletion), as it did the window's own targets:
 // targets from outside the window follow at the write-back.
 void ShiftWindowLines(int32_t from, int32_t by);
-
-// The window that a dirty editor leaves when the program ends (SIGTERM,
-// SIGHUP, a fatal error): given once, with the maker's own state, it is
-// written back on the way out through the exit chain, without any message
-// or wait. Installs that exit procedure above the one installed last.
-void SetWriteBackOnExit(const std::string* fileName, int32_t* topRecord, int32_t* cacheFirst,
-                        int32_t* cacheCount);

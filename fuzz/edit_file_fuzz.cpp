@@ -11,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "platform/scan_codes.h"
+#include "maker/link_screen.h"
 
 namespace {
 const uint8_t kMoveKeys[] = {scan::PgDn, scan::PgUp, scan::Down, scan::Up, scan::Left,

@@ -7,9 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "maker/link_screen.h"
+#include "reading/reading_screen.h"
 #include "platform/exit_chain.h"
 #include "support/program_reset.h"
+#include "maker/link_screen.h"
 
 void ResetForFuzz(HeadlessInput& input) { ResetProgramState(input); }
 

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "maker/maker_state.h"
-#include "platform/headless.h"
+#include "reading/maker_state.h"
+#include "support/headless.h"
+#include "maker/link_screen.h"
 
 // Resets page, console, keyboard, mouse, shared state and heap; installs
 // input as the backend; makes Halt throw HaltCalled.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "maker/settings.h"
+#include "reading/settings.h"
 #include "platform/console.h"
 #include "platform/exit_chain.h"
 #include "platform/scan_codes.h"

@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "platform/scan_codes.h"
+#include "maker/link_screen.h"
 
 namespace {
 // Keys that read and move but never change the document.

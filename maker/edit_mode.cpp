@@ -6,6 +6,7 @@
 // is, dirty, and whatever was to follow it (a move, a page, leaving edit
 // mode) does not happen; the write-back has shown why, and the same key
 // tries again.
+#include "reading/document_errors.h"
 #include "maker/edit_mode.h"
 
 #include <algorithm>
@@ -13,11 +14,14 @@
 #include <string_view>
 
 #include "document/page_cache.h"
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "document/write_back.h"
+#include "maker/save_window.h"
+#include "reading/session.h"
+#include "maker/edit_line.h"
 #include "maker/line_ops.h"
-#include "maker/link_screen.h"
+#include "reading/reading_screen.h"
 #include "platform/console.h"
 #include "platform/exit_chain.h"
 #include "platform/video.h"
@@ -257,7 +261,7 @@ uint8_t EditingPass(EditSession& s) {
   int cursor = s.column;
   if (!noLine) StartTyping(s, startRow, unchanged);
   LineInput(working, static_cast<int>(working.size()), kLineWidth, InsertMode(), code,
-            kEditHelpTopic, s.topRecord, cursor);
+            kEditHelpTopic, s.topRecord, cursor, &PageEditorLinks());
   EndTyping();
   SetTextCursorVisible(false);
   s.row = WhereY();
@@ -374,7 +378,7 @@ bool MoveDownOneLine(EditSession& s) {
   if (last > s.cacheFirst + s.cacheCount - 1) {
     bool loaded = !page.cacheDirty || SaveWindow(s);
     if (loaded) {
-      LoadCacheWindow(s.cacheFirst, s.topRecord, s.cacheCount, s.failed, s.atEnd, s.fileName);
+      LoadWindowOrEnd(s.cacheFirst, s.topRecord, s.cacheCount, s.failed, s.atEnd, s.fileName);
       loaded = !s.atEnd && last <= s.cacheFirst + s.cacheCount - 1;
     }
     if (!loaded) {
@@ -410,6 +414,8 @@ bool MoveUpOneLine(EditSession& s) {
 
 void RunEditMode(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
                  int32_t& cacheCount) {
+  // A page move while the window is dirty writes it back first.
+  Reading().writeBackWindow = WriteBackCache;
   EditSession s{fileName, topRecord, cacheFirst, cacheCount};
   Enter(s);
   for (;;) {

@@ -1,7 +1,7 @@
 // The entry loop.
 #include "maker/entry_loop.h"
 
-#include "launch/launcher.h"
+#include "maker/launcher.h"
 #include "maker/link_screen.h"
 
 void EntryLoop(MakerState& state) {

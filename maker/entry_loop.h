@@ -2,6 +2,6 @@
 // screen comes back asking for a program link to be run. It has no exit of
 // its own; the program ends from inside its callees.
 #pragma once
-#include "maker/maker_state.h"
+#include "reading/maker_state.h"
 
 [[noreturn]] void EntryLoop(MakerState& state);

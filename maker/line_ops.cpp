@@ -13,10 +13,11 @@
 #include <climits>
 #include <cstring>
 
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "document/write_back.h"
-#include "maker/follow.h"
+#include "maker/save_window.h"
+#include "reading/follow.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/video.h"

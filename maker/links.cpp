@@ -4,17 +4,19 @@
 // (the one record is read back first), not into the copy taken when the
 // marking began: a link deleted from the same line meanwhile stays deleted,
 // and a page-break line keeps its stored length.
+#include "reading/document_errors.h"
 #include "maker/links.h"
 
 #include <algorithm>
 
 #include "document/page_cache.h"
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "platform/console.h"
 #include "platform/video.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
+#include "reading/marking.h"
 
 namespace {
 
@@ -62,28 +64,6 @@ void PutIntoPage(const MakerState& state, int row, const LineRecord& line) {
 }
 
 }  // namespace
-
-PendingLink& ThePendingLink() {
-  static PendingLink pending;
-  return pending;
-}
-
-// Only the marked cells take back the colours they had when the marking
-// began: Tab and F3 work while text is marked, and the rest of the screen
-// must go on showing the selection and the links as they are now.
-void CancelMarking(MakerState& state) {
-  state.linkState = Idle;
-  const PendingLink& p = ThePendingLink();
-  const LinkSlot& marked = p.record.Slot(p.slot);
-  const int row = p.row + 2;
-  const uint8_t* saved = ScreenSaveBuffer();
-  EraseMouseCursor();
-  const int from = std::max<int>(1, marked.startColumn);
-  const int to = std::min<int>(kScreenCols, int(marked.startColumn) + marked.linkLength - 1);
-  for (int c = from; c <= to; ++c)
-    SetCellAttribute(row, c, saved[(row - 1) * kScreenCols * 2 + (c - 1) * 2 + 1]);
-  DrawMouseCursor();
-}
 
 void MarkNext(MakerState& state) {
   PageState& page = Page();

@@ -6,22 +6,9 @@
 #include <cstdint>
 
 #include "document/link_record.h"
-#include "maker/link_screen.h"
-#include "maker/maker_state.h"
-
-// The link being made: the line's record with the new link in one slot.
-struct PendingLink {
-  LineRecord record{};
-  int32_t pageTop = 0;    // topRecord when marking began
-  uint8_t row = 0;        // page row of the line, 1..22
-  uint8_t slot = 0;       // the slot that receives the link
-  uint8_t linkIndex = 0;  // row * 3 + slot - 1
-};
-PendingLink& ThePendingLink();
-
-// Ends a marking: back to Idle, the marked cells in the colours they had
-// before it began.
-void CancelMarking(MakerState& state);
+#include "reading/marking.h"
+#include "reading/reading_screen.h"
+#include "reading/maker_state.h"
 
 void MarkNext(MakerState& state);
 void MakePending(MakerState& state);

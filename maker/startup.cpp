@@ -5,10 +5,10 @@
 #include "maker/startup.h"
 
 #include "document/page_state.h"
-#include "document/write_back.h"
+#include "maker/save_window.h"
 #include "maker/file_menu.h"
-#include "maker/follow.h"
-#include "maker/settings.h"
+#include "reading/follow.h"
+#include "reading/settings.h"
 #include "platform/console.h"
 #include "platform/exit_chain.h"
 #include "platform/printer.h"
@@ -38,7 +38,6 @@ HeapMark LinkScreenHeapMark() { return gLinkScreenMark; }
 
 void StartUp(int argc, char** argv, MakerState& state) {
   OpenPrinterStream();
-  Page().cacheDirty = false;
   StoreOptionWord(argc, argv);
 
   gStartMark = MarkHeap();
@@ -51,15 +50,10 @@ void StartUp(int argc, char** argv, MakerState& state) {
   SetWriteBackOnExit(&state.fileName, &state.topRecord, &state.cacheFirst, &state.cacheCount);
   StartAttribute() = CurrentAttribute();
 
-  InsertMode() = true;
-  Page().editorOn = false;
-  FileMenuLastChoice() = 1;
-
   TakeScreenSaveBuffer();
   gLinkScreenMark = MarkHeap();
 
   ReadSettings();
-  History().count = 0;
 
   SetTextCursorVisible(false);
   Window(1, 1, 80, 25);

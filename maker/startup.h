@@ -2,7 +2,7 @@
 // settings, the initial state, the screen and the heap marks, and the
 // procedure that gives the screen back at the end.
 #pragma once
-#include "maker/maker_state.h"
+#include "reading/maker_state.h"
 #include "platform/heap.h"
 
 // The credit line written when the program ends.

@@ -14,6 +14,7 @@
 #include "ui/menu_list.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -136,10 +137,7 @@ void Close(int column, int row) {
 }
 }  // namespace
 
-std::string& PickerStartDir() {
-  static std::string dir;
-  return dir;
-}
+std::string& PickerStartDir() { return Ui().pickerStartDir; }
 
 void FilePicker(uint8_t helpTopic, std::string& name) {
   SetTextCursorVisible(false);

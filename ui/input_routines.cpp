@@ -9,12 +9,12 @@
 #include <array>
 #include <span>
 
-#include "document/page_state.h"
 #include "platform/console.h"
 #include "platform/input.h"
 #include "platform/mouse_driver.h"
 #include "platform/scan_codes.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -158,31 +158,31 @@ Hit Produce(uint8_t code, bool ext, bool repeats) { return {true, code, ext, rep
 // first) whose columns hold the mouse column selects that link; otherwise
 // the text cursor goes to the clicked cell by way of Down.
 Hit LinkScreenPageClick(int row, int col, int32_t pageTop) {
-  PageState& page = Page();
-  const LineRecord& line = page.ScreenPage[row - 3];
-  for (int s = 1; s <= 3; ++s) {
-    const LinkSlot& slot = line.Slot(s);
-    if (slot.Empty()) continue;
-    if (col >= slot.startColumn && col <= slot.startColumn + slot.linkLength - 1) {
-      page.selected = {pageTop, static_cast<uint8_t>(row - 2), static_cast<uint8_t>(s)};
-      return Produce(key::Enter, false, true);
-    }
+  const ShownPage& page = Ui().shownPage;
+  if (const int slot = page.linkAt ? page.linkAt(row - 2, col) : 0) {
+    page.select(pageTop, row - 2, slot);
+    return Produce(key::Enter, false, true);
   }
   GotoXY(col, row - 1);
   return Produce(scan::Down, true, true);
+}
+
+int LinesOnPage() {
+  const ShownPage& page = Ui().shownPage;
+  return page.linesOnPage ? page.linesOnPage() : 0;
 }
 
 Hit LookUp(const Routine& r, int row, int col) {
   for (const Region& g : r.regions) {
     if (g.row != row || col < g.from || col > g.to) continue;
     if (g.action == Action::CursorTop) GotoXY(1, 3);
-    if (g.action == Action::CursorBottom) GotoXY(1, Page().linesOnPage + 2);
+    if (g.action == Action::CursorBottom) GotoXY(1, LinesOnPage() + 2);
     return Produce(g.code, g.ext, g.repeats);
   }
-  const bool onPage = row >= 3 && row <= Page().linesOnPage + 2;
+  const bool onPage = row >= 3 && row <= LinesOnPage() + 2;
   switch (r.pageRows) {
     case PageRows::LinkScreen:
-      if (onPage && Page().ScreenPage) return LinkScreenPageClick(row, col, r.pageTop);
+      if (onPage) return LinkScreenPageClick(row, col, r.pageTop);
       break;
     case PageRows::Editor:
       if (onPage) {

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/page_display.h"
-#include "document/page_state.h"
 #include "platform/console.h"
 #include "platform/input.h"
 #include "platform/scan_codes.h"
@@ -18,6 +16,7 @@
 #include "ui/help_viewer.h"
 #include "ui/input_routines.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -40,9 +39,6 @@ const uint8_t* EditExitFor(uint8_t sc) {
     if (e.scan == sc) return &e.code;
   return nullptr;
 }
-bool gInsertMode = true;
-std::string gCarryOver;
-uint8_t gEditorButtons = 0;
 
 bool IsWordChar(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 0x41 && c <= 0x7A); }
 
@@ -62,6 +58,7 @@ struct Field {
   int startColumn = 1, startRow = 1;
   int width = 80, height = 25;
   bool edit = false;
+  const EditorLinks* links = nullptr;  // edit mode: the line's links
   bool fresh = false;
 
   uint8_t At(int i) const { return (i >= 1 && i <= len) ? buf[i] : ' '; }
@@ -117,28 +114,12 @@ void ShowInsertIndicator(bool insertMode) {
   GotoXY(x, y);
 }
 
-LineRecord* LineOnRow(int row) {
-  PageState& p = Page();
-  if (!p.ScreenPage || row < 3 || row > 2 + kPageLines) return nullptr;
-  return &p.ScreenPage[row - 3];
-}
-
-void PlainRow(int row) {
-  if (row < 1 || row > 25) return;
-  for (int c = 1; c <= 80; ++c) SetCellAttribute(row, c, TextAttribute());
-}
-
-void EmptySlot(LinkSlot& s) {
-  s.SetTarget(0);
-  s.startColumn = 0;
-  s.linkLength = 0;
-}
 
 // Deletes the character under the cursor (edit mode moves the links first).
 void DeleteAt(Field& f) {
   if (f.cursor > f.len || f.len == 0) return;
   f.fresh = false;
-  if (f.edit) ShiftLinksForDelete(f.startRow, f.startColumn + f.cursor - 1);
+  if (f.edit) f.links->deleteAt(f.startRow, f.startColumn + f.cursor - 1);
   std::memmove(f.buf + f.cursor, f.buf + f.cursor + 1, f.len - f.cursor);
   --f.len;
   const int x = WhereX(), y = WhereY();
@@ -201,7 +182,7 @@ void Backspace(Field& f) {
 // Returns true when the keystroke ends the call (edit mode, column 80 of
 // an 80-character line).
 bool Type(Field& f, uint8_t ch, bool insertMode) {
-  if (f.edit && insertMode) ShiftLinksForInsert(f.startRow, f.startColumn + f.cursor - 1);
+  if (f.edit && insertMode) f.links->insertAt(f.startRow, f.startColumn + f.cursor - 1);
   if (f.fresh) {
     f.fresh = false;
     f.WriteSpaces(1, f.len);
@@ -227,9 +208,9 @@ bool Type(Field& f, uint8_t ch, bool insertMode) {
 }
 }  // namespace
 
-bool& InsertMode() { return gInsertMode; }
-std::string& CarryOverText() { return gCarryOver; }
-uint8_t& EditorButtonState() { return gEditorButtons; }
+bool& InsertMode() { return Ui().insertMode; }
+std::string& CarryOverText() { return Ui().carryOver; }
+uint8_t& EditorButtonState() { return Ui().editorButtons; }
 
 namespace {
 // The field being edited, while LineInput runs (nested calls keep the
@@ -252,8 +233,8 @@ bool LineInputText(std::string& text) {
 }
 
 void LineInput(std::string& text, int length, int maxLength, bool& insertMode, uint8_t& exitCode,
-               uint8_t helpTopic, int32_t pageTop, int& cursor) {
-  gCarryOver.clear();
+               uint8_t helpTopic, int32_t pageTop, int& cursor, const EditorLinks* editor) {
+  Ui().carryOver.clear();
   exitCode = lineexit::Accept;
   Field f;
   const LiveField live(&f);
@@ -265,7 +246,8 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
   const ConsoleWindow w = GetWindow();
   f.width = w.right - w.left + 1;
   f.height = w.bottom - w.top + 1;
-  f.edit = Page().editorOn;
+  f.links = editor;
+  f.edit = editor != nullptr;
 
   if (f.edit) ShowInsertIndicator(insertMode);
   f.startColumn = f.edit ? 1 : WhereX();
@@ -285,7 +267,7 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
       f.cursor = WhereX();
       GotoXY(f.cursor, f.startRow);
       EraseMouseCursor();
-      HighlightLinks(pageTop);
+      editor->recolour(pageTop);
       DrawMouseCursor();
       if (f.len < f.cursor - 1) {
         for (int i = f.len + 1; i < f.cursor; ++i) f.buf[i] = ' ';
@@ -296,7 +278,7 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
     bool keyFromMouse = false;
     uint8_t k;
     if (f.edit) {
-      k = EditorInput(keyFromMouse, gEditorButtons);
+      k = EditorInput(keyFromMouse, Ui().editorButtons);
     } else if (FilePromptTopic(helpTopic)) {
       k = PromptInput(keyFromMouse);
     } else {
@@ -406,7 +388,7 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
       if (f.edit) {
         if (insertMode) {
           if (f.cursor <= f.len) {
-            gCarryOver.assign(reinterpret_cast<const char*>(f.buf + f.cursor), f.len - f.cursor + 1);
+            Ui().carryOver.assign(reinterpret_cast<const char*>(f.buf + f.cursor), f.len - f.cursor + 1);
             f.len = f.cursor - 1;
           }
           GotoXY(f.startColumn, f.startRow);
@@ -458,55 +440,6 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
     text.assign(reinterpret_cast<const char*>(f.buf + 1), f.len);
   cursor = f.cursor;
   SetTextCursorVisible(false);
-}
-
-void ShiftLinksForDelete(int row, int col) {
-  PlainRow(row);
-  LineRecord* line = LineOnRow(row);
-  if (!line) return;
-  for (int s = 1; s <= 3; ++s) {
-    LinkSlot& l = line->Slot(s);
-    if (l.Empty()) continue;
-    const int start = l.startColumn, end = start + l.linkLength - 1;
-    if (col >= start && col <= end) {
-      --l.linkLength;
-      // A link whose every character is gone would hold its slot while
-      // being drawn nowhere and reached by no click: it goes.
-      if (l.linkLength == 0) EmptySlot(l);
-    }
-  }
-  for (int s = 1; s <= 3; ++s) {
-    LinkSlot& l = line->Slot(s);
-    if (l.Empty() || l.startColumn <= col) continue;
-    --l.startColumn;
-    if (l.startColumn == 0) EmptySlot(l);
-  }
-}
-
-void ShiftLinksForInsert(int row, int col) {
-  PlainRow(row);
-  LineRecord* line = LineOnRow(row);
-  if (!line) return;
-  for (int s = 1; s <= 3; ++s) {
-    LinkSlot& l = line->Slot(s);
-    if (l.Empty()) continue;
-    const int start = l.startColumn, end = start + l.linkLength - 1;
-    if (start + 1 <= col && col <= end) {
-      ++l.linkLength;
-      if (start + l.linkLength - 1 > kLineWidth) --l.linkLength;
-    }
-  }
-  for (int s = 1; s <= 3; ++s) {
-    LinkSlot& l = line->Slot(s);
-    if (l.Empty() || l.startColumn < col) continue;
-    const int start = l.startColumn + 1;
-    if (start > kLineWidth) {
-      EmptySlot(l);
-      continue;
-    }
-    l.startColumn = static_cast<uint8_t>(start);
-    if (start + l.linkLength - 1 > kLineWidth) --l.linkLength;
-  }
 }
 
 void TrimLowerCase(std::string& text) {

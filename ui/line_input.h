@@ -24,6 +24,16 @@ std::string& CarryOverText();
 // editor sets it to 0 when it is entered and left.
 uint8_t& EditorButtonState();
 
+// What the editor hands the field in edit mode: how the links of the line
+// on a screen row move with a character inserted or deleted at a column
+// (both first give the row's cells the text colours), and how the page's
+// links are coloured again while the line is edited.
+struct EditorLinks {
+  void (*insertAt)(int row, int col);
+  void (*deleteAt)(int row, int col);
+  void (*recolour)(int32_t pageTop);
+};
+
 // text: in out (at most 255 characters); length: the text's length on entry
 // (the call works on a copy); maxLength: clamped to 1..255; insertMode: the
 // shared InsertMode, toggled by Ins; exitCode: which key ended the call;
@@ -31,20 +41,16 @@ uint8_t& EditorButtonState();
 // Down opens the file picker; pageTop: edit mode's top record for the link
 // colours; cursor: in out, 1-based index of the character under the cursor.
 // The field starts at the console cursor (column 1 in edit mode) and uses
-// the console's colours. Edit mode is taken from Page().editorOn.
+// the console's colours. editor: null for a prompt; in edit mode the
+// editor's links of the line.
 void LineInput(std::string& text, int length, int maxLength, bool& insertMode, uint8_t& exitCode,
-               uint8_t helpTopic, int32_t pageTop, int& cursor);
+               uint8_t helpTopic, int32_t pageTop, int& cursor,
+               const EditorLinks* editor = nullptr);
 
 // The text that the LineInput running now holds so far, for a caller that
 // must keep it when the program ends in the middle of the typing; false
 // when no LineInput runs.
 bool LineInputText(std::string& text);
-
-// Keeps the links of the ScreenPage line shown on screen row `row` (3..24)
-// in step with a character inserted or deleted at column col. Both first
-// give all 80 cells of the row TextAttribute.
-void ShiftLinksForInsert(int row, int col);
-void ShiftLinksForDelete(int row, int col);
 
 // Empty and all-space texts become empty; otherwise blanks (32 only) at
 // both ends go and A-Z become a-z.

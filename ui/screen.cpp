@@ -1,6 +1,8 @@
 // Boxes, the cursor switch, the screen save buffer and the mouse cursor.
 #include "ui/screen.h"
 
+#include "ui/ui_state.h"
+
 #include <cstring>
 
 #include "platform/console.h"
@@ -10,14 +12,12 @@
 #include "platform/video.h"
 
 namespace {
-ColourScheme gColours;
-MouseState gMouse;
 uint8_t* gSaveBuffer = nullptr;
 uint64_t gSaveSerial = 0;
 }  // namespace
 
-ColourScheme& Colours() { return gColours; }
-MouseState& Mouse() { return gMouse; }
+ColourScheme& Colours() { return Ui().colours; }
+MouseState& Mouse() { return Ui().mouse; }
 
 bool IsLinkCellAttribute(uint8_t attribute) {
   return attribute > 0x0F && attribute != TextAttribute() && attribute != FoundAttribute();
@@ -61,17 +61,17 @@ void SaveScreen() { std::memcpy(ScreenSaveBuffer(), Video().bytes, kScreenBytes)
 void RestoreScreen() { std::memcpy(Video().bytes, ScreenSaveBuffer(), kScreenBytes); }
 
 void EraseMouseCursor() {
-  if (!gMouse.MouseEnabled) return;
-  SetCell(gMouse.MouseRow, gMouse.MouseColumn, gMouse.MouseCursorSave[0],
-          gMouse.MouseCursorSave[1]);
+  if (!Mouse().MouseEnabled) return;
+  SetCell(Mouse().MouseRow, Mouse().MouseColumn, Mouse().MouseCursorSave[0],
+          Mouse().MouseCursorSave[1]);
 }
 
 void DrawMouseCursor() {
-  if (!gMouse.MouseEnabled) return;
-  const int r = gMouse.MouseRow, c = gMouse.MouseColumn;
-  gMouse.MouseCursorSave[0] = GetCellChar(r, c);
-  gMouse.MouseCursorSave[1] = GetCellAttribute(r, c);
-  SetCell(r, c, 0xDB, gMouse.MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
+  if (!Mouse().MouseEnabled) return;
+  const int r = Mouse().MouseRow, c = Mouse().MouseColumn;
+  Mouse().MouseCursorSave[0] = GetCellChar(r, c);
+  Mouse().MouseCursorSave[1] = GetCellAttribute(r, c);
+  SetCell(r, c, 0xDB, Mouse().MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
   MouseTrackCursor(r, c);
 }
 
@@ -80,4 +80,10 @@ std::string NameOnScreen(std::string_view name) {
   for (char& c : s)
     if (c == '\a' || c == '\b' || c == '\n' || c == '\r') c = '?';
   return s;
+}
+
+void WhiteOnBackground() {
+  Window(1, 1, 80, 25);
+  TextColor(15);
+  TextBackground(Colours().BackgroundColour);
 }

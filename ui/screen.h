@@ -35,6 +35,9 @@ void DrawBox(uint8_t borderColour, uint8_t background, uint8_t left, uint8_t top
 
 void SetTextCursorVisible(bool visible);
 
+// The whole screen as the window, white on the scheme's background.
+void WhiteOnBackground();
+
 // A file name as the page shows it: a UTF-8 name in its code page 437 form,
 // and BEL, BS, LF and CR (which the console acts on instead of showing) as
 // '?', so that a name cannot move the cursor out of its place.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "launch/swap_exec.h"
-#include "maker/usage.h"
+#include "reading/usage.h"
 #include "platform/exit_chain.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"

@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
-#include "launch/launcher.h"
+#include "reading/program_run.h"
 #include "launch/swap_exec.h"
-#include "maker/file_menu.h"
-#include "maker/follow.h"
-#include "maker/link_screen.h"
-#include "maker/settings.h"
+#include "reading/link_file_prompt.h"
+#include "reading/follow.h"
+#include "reading/reading_screen.h"
+#include "reading/settings.h"
 #include "platform/console.h"
 #include "platform/exit_chain.h"
 #include "platform/heap.h"
@@ -28,6 +28,7 @@
 #include "ui/line_input.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
+#include "reading/session.h"
 #include "viewer/resident.h"
 
 namespace {
@@ -153,10 +154,7 @@ End ReadDocument(MakerState& s, PageFlags& flags, std::string& program, std::str
 }  // namespace
 
 extern "C" void ViewerInit() {
-  Page().cacheDirty = false;
-  Page().editorOn = false;
-  InsertMode() = true;
-  History().count = 0;
+  StartSession();
   TakeScreenSaveBuffer();
   Resident().heapMark = MarkHeap();
   ReadSettings();

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
+#include "reading/document_errors.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_F(PageCacheTest, ScrolledPageGetsAWindowHoldingItsLastLine) {
   } cases[] = {{1, 280, 279}, {279, 558, 557}, {557, 836, 835}, {CacheInvalid, 700, 601}};
   for (const Case& c : cases) {
     int32_t cacheFirst = c.window, cacheCount = 0;
-    LoadCacheWindow(cacheFirst, c.top, cacheCount, failed, atEnd, "doc.qdv");
+    LoadWindowOrEnd(cacheFirst, c.top, cacheCount, failed, atEnd, "doc.qdv");
     EXPECT_EQ(cacheFirst, c.first) << c.top;
     EXPECT_LE(cacheFirst, c.top);
     EXPECT_GE(cacheFirst + cacheCount - 1, std::min(c.top + 21, 1000)) << c.top;
@@ -47,12 +48,12 @@ TEST_F(PageCacheTest, ScrolledPageGetsAWindowHoldingItsLastLine) {
 TEST_F(PageCacheTest, WindowPastTheEndKeepsTheLoadedOne) {
   Page().linesOnPage = 1;
   int32_t cacheFirst = CacheInvalid, cacheCount = 0;
-  LoadCacheWindow(cacheFirst, 901, cacheCount, failed, atEnd, "doc.qdv");
+  LoadWindowOrEnd(cacheFirst, 901, cacheCount, failed, atEnd, "doc.qdv");
   ASSERT_FALSE(atEnd);
   EXPECT_EQ(cacheFirst, 901);
   EXPECT_EQ(cacheCount, 100);
   cacheFirst = CacheInvalid;
-  LoadCacheWindow(cacheFirst, 1300, cacheCount, failed, atEnd, "doc.qdv");
+  LoadWindowOrEnd(cacheFirst, 1300, cacheCount, failed, atEnd, "doc.qdv");
   EXPECT_TRUE(atEnd);
   EXPECT_FALSE(failed);
   EXPECT_EQ(cacheFirst, 901);
@@ -60,11 +61,11 @@ TEST_F(PageCacheTest, WindowPastTheEndKeepsTheLoadedOne) {
 }
 
 TEST_F(PageCacheTest, CountAndFailures) {
-  CountRecords("doc.qdv");
+  ShowDocumentError(CountRecords("doc.qdv"));
   EXPECT_EQ(Page().recordCount, 1000);
   // A file that cannot be opened: the message, and the count stays.
   input.Key(key::Enter);
-  CountRecords("none.qdv");
+  ShowDocumentError(CountRecords("none.qdv"));
   EXPECT_EQ(Page().recordCount, 1000);
   EXPECT_TRUE(input.Done());
 
@@ -72,7 +73,7 @@ TEST_F(PageCacheTest, CountAndFailures) {
   std::string shown;
   input.Then([&] { shown = RowText(11, 27, 44); }).Key(key::Enter);
   try {
-    LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "none.qdv");
+    LoadWindowOrEnd(cacheFirst, 1, cacheCount, failed, atEnd, "none.qdv");
     ADD_FAILURE() << "the program went on";
   } catch (const HaltCalled& h) {
     EXPECT_EQ(h.code, 0);
@@ -87,14 +88,14 @@ TEST_F(PageCacheTest, RecordsStillInMemoryAreNotReadAgain) {
   Page().linesOnPage = 1;
   CacheStats() = {};
   int32_t cacheFirst = CacheInvalid, cacheCount = 0;
-  LoadCacheWindow(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv");
+  LoadWindowOrEnd(cacheFirst, 1, cacheCount, failed, atEnd, "doc.qdv");
   EXPECT_EQ(CacheStats().recordsRead, 300);
   cacheFirst = CacheInvalid;
-  LoadCacheWindow(cacheFirst, 23, cacheCount, failed, atEnd, "doc.qdv");  // same window
+  LoadWindowOrEnd(cacheFirst, 23, cacheCount, failed, atEnd, "doc.qdv");  // same window
   EXPECT_EQ(cacheFirst, 1);
   EXPECT_EQ(CacheStats().recordsRead, 300);
   cacheFirst = CacheInvalid;
-  LoadCacheWindow(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");  // 23-322
+  LoadWindowOrEnd(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");  // 23-322
   EXPECT_EQ(cacheFirst, 23);
   EXPECT_EQ(cacheCount, 300);
   EXPECT_EQ(CacheStats().recordsRead, 322);  // only 301-322 came from the file
@@ -105,7 +106,7 @@ TEST_F(PageCacheTest, RecordsStillInMemoryAreNotReadAgain) {
   LineRecord changed = testdoc::Line("changed");
   ASSERT_EQ(WriteRecord("doc.qdv", 30, changed), 0);
   cacheFirst = CacheInvalid;
-  LoadCacheWindow(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");
+  LoadWindowOrEnd(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");
   EXPECT_EQ(CacheStats().recordsRead, 622);
   EXPECT_EQ(std::string(Page().PageCache[30 - 23].Text().substr(1)), "changed");
 
@@ -113,7 +114,7 @@ TEST_F(PageCacheTest, RecordsStillInMemoryAreNotReadAgain) {
   ReleaseHeap(0);
   Page().PageCache = static_cast<LineRecord*>(HeapTake(40000));
   cacheFirst = CacheInvalid;
-  LoadCacheWindow(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");
+  LoadWindowOrEnd(cacheFirst, 287, cacheCount, failed, atEnd, "doc.qdv");
   EXPECT_EQ(CacheStats().recordsRead, 922);
   EXPECT_EQ(std::string(Page().PageCache[0].Text().substr(1)), "line 23");
 }
@@ -127,7 +128,7 @@ TEST_F(PageCacheTest, PagingBackReadsOnlyWhatIsNotInMemory) {
   int32_t cacheFirst = CacheInvalid, cacheCount = 0;
   auto load = [&](int32_t top) {
     cacheFirst = CacheInvalid;
-    LoadCacheWindow(cacheFirst, top, cacheCount, failed, atEnd, "doc.qdv");
+    LoadWindowOrEnd(cacheFirst, top, cacheCount, failed, atEnd, "doc.qdv");
   };
   auto lineAt = [&](int i) { return std::string(Page().PageCache[i].Text().substr(1)); };
   struct Step {

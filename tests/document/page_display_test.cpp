@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "document/page_cache.h"
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "page_test_documents.h"
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/video.h"
+#include "reading/document_errors.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
 
@@ -28,7 +29,7 @@ class PageDisplayTest : public PlatformTest {
 
   void Open(const std::vector<LineRecord>& doc) {
     dir.Write("doc.qdv", testdoc::Bytes(doc));
-    CountRecords("doc.qdv");
+    ShowDocumentError(CountRecords("doc.qdv"));
     cacheFirst = CacheInvalid;
     cacheCount = 0;
   }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "document/page_cache.h"
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "document/write_back.h"
 #include "page_test_documents.h"
@@ -22,8 +22,11 @@
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
+#include "reading/document_errors.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
+#include "maker/save_window.h"
+#include "reading/session.h"
 
 namespace {
 
@@ -98,6 +101,8 @@ class WriteBackTest : public PlatformTest {
     PlatformTest::SetUp();
     Page().PageCache = static_cast<LineRecord*>(HeapTake(40000));
     Page().ScreenPage = static_cast<LineRecord*>(HeapTake(2200));
+    // As edit mode does when it starts: a reload writes a dirty window back.
+    Reading().writeBackWindow = WriteBackCache;
   }
 
   // The file as doc, and the window around top loaded from it, as the
@@ -110,7 +115,7 @@ class WriteBackTest : public PlatformTest {
     cacheFirst = CacheInvalid;
     topRecord = top;
     bool failed = false, atEnd = false;
-    LoadCacheWindow(cacheFirst, top, cacheCount, failed, atEnd, "doc.qdv");
+    LoadWindowOrEnd(cacheFirst, top, cacheCount, failed, atEnd, "doc.qdv");
     page.editorOn = true;
   }
 

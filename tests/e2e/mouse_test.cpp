@@ -48,15 +48,26 @@ class MouseE2eTest : public ::testing::Test {
     if (p && !p->Exited()) p->Kill(SIGTERM);
   }
 
-  // The line shown on row 3 after the screen has settled.
-  std::string TopLine() {
-    p->Settle(400, 5000);
+  // The line shown on row 3 as the screen stands.
+  std::string TopLine() const {
     std::string row = p->RowText(3);
     const size_t end = row.find_last_not_of(' ');
     row.erase(end == std::string::npos ? 0 : end + 1);
     row.erase(0, row.find_first_not_of(' '));
     return row;
   }
+
+  // Waits for row 3 to show want.
+  ::testing::AssertionResult ShowsTop(const std::string& want) {
+    if (p->WaitUntil([&] { return TopLine() == want; }, 5000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row 3 shows \"" << TopLine() << "\", not \"" << want << '"';
+  }
+  // Once the program has settled: still want, so that nothing acted twice.
+  ::testing::AssertionResult StaysTop(const std::string& want) {
+    p->Settle(300, 5000);
+    return ShowsTop(want);
+  }
+  static std::string Line(int n) { return "line " + std::to_string(n); }
 
   Folder dir;
   std::unique_ptr<PtyProgram> p;
@@ -88,22 +99,25 @@ TEST_F(MouseE2eTest, AShortClickOnDownScrollsOneLine) {
   for (int round = 0; round < 5 && !tried; ++round) {
     const int before = LineNumber(TopLine());
     const int gap = PressAndRelease(*p, 1, 31, 100);
-    const int after = LineNumber(TopLine());
-    if (gap > 160) continue;
+    if (gap > 160) {
+      p->Settle(300, 5000);  // taken for held: let the repeats end
+      continue;
+    }
     tried = true;
-    EXPECT_EQ(after, before + 1) << "released after " << gap << " ms";
+    EXPECT_TRUE(ShowsTop(Line(before + 1))) << "released after " << gap << " ms";
   }
   EXPECT_TRUE(tried) << "this machine never slept 100 ms in less than 160";
   // Press and release in one write: one line more.
   const int before = LineNumber(TopLine());
   p->Send(xterm::MouseClick(1, 31));
-  EXPECT_EQ(LineNumber(TopLine()), before + 1);
+  EXPECT_TRUE(StaysTop(Line(before + 1)));
 }
 
 TEST_F(MouseE2eTest, AHeldButtonOnDownRepeats) {
   const int gap = PressAndRelease(*p, 1, 31, 700);
   // The press, then one more line every 200 ms while held; a loaded
   // machine may stretch the program's 200 ms but not shorten them.
+  p->Settle(300, 5000);
   const int n = LineNumber(TopLine());
   EXPECT_GE(n, 3) << "a held button repeats";
   EXPECT_LE(n, 2 + gap / 200 + 1) << "held for " << gap << " ms";
@@ -113,17 +127,20 @@ TEST_F(MouseE2eTest, AShortClickOnALinkFollowsOnlyThatLink) {
   bool tried = false;
   for (int round = 0; round < 5 && !tried; ++round) {
     const int gap = PressAndRelease(*p, 5, 6, 100);
-    const std::string top = TopLine();
     if (gap > 160) {
       // Taken for held: go back to the start and try again.
-      for (int i = 0; i < 3 && TopLine() != "line 1"; ++i) p->Send(xterm::Esc);
+      p->Settle(300, 5000);
+      for (int i = 0; i < 3 && TopLine() != "line 1"; ++i) {
+        p->Send(xterm::Esc);
+        p->Settle(300, 5000);
+      }
       continue;
     }
     tried = true;
-    EXPECT_EQ(top, "line 23") << "released after " << gap << " ms";
+    EXPECT_TRUE(StaysTop("line 23")) << "released after " << gap << " ms";
     // One Escape goes back to where the click was made.
     p->Send(xterm::Esc);
-    EXPECT_EQ(TopLine(), "line 1");
+    EXPECT_TRUE(StaysTop("line 1"));
   }
   EXPECT_TRUE(tried) << "this machine never slept 100 ms in less than 160";
 }
@@ -133,13 +150,13 @@ TEST_F(MouseE2eTest, TwoQuickClicksActAsTwoClicks) {
   p->Send(xterm::MouseClick(5, 6) + xterm::MousePress(1, 20));
   Sleep(60);
   p->Send(xterm::MouseRelease(1, 20));
-  EXPECT_EQ(TopLine(), "line 45");
+  EXPECT_TRUE(ShowsTop("line 45"));
   // The mouse still works: one more click on PgUp.
   p->Send(xterm::MouseClick(1, 13));
-  EXPECT_EQ(TopLine(), "line 23");
+  EXPECT_TRUE(ShowsTop("line 23"));
   // And no queued click waits for the next key.
   p->Send(xterm::Esc);
-  EXPECT_EQ(TopLine(), "line 1");
+  EXPECT_TRUE(StaysTop("line 1"));
 }
 
 std::string X10(int b, int row, int col) {
@@ -154,13 +171,12 @@ TEST_F(MouseE2eTest, OlderReportFormAndReportsOutsideThePage) {
   Open("tmux-256color");
   EXPECT_EQ(p->Output().find("\033[?1006h"), std::string::npos) << "SGR asked of a terminal without it";
   p->Send(X10(0, 1, 31) + X10(3, 1, 31));
-  EXPECT_EQ(TopLine(), "line 2");
+  EXPECT_TRUE(ShowsTop("line 2"));
   p->Send(xterm::MouseClick(1, 31));
-  EXPECT_EQ(TopLine(), "line 3");
+  EXPECT_TRUE(ShowsTop("line 3"));
   p->Send(X10(0, 30, 90) + X10(3, 30, 90) + xterm::MouseClick(40, 120));
-  EXPECT_EQ(TopLine(), "line 3");
   p->Send(X10(0, 1, 31) + X10(3, 1, 31));
-  EXPECT_EQ(TopLine(), "line 4");
+  EXPECT_TRUE(StaysTop("line 4"));
 }
 
 }  // namespace

@@ -366,22 +366,6 @@ int PtyProgram::WaitExit(int timeoutMs) {
   return ::testing::AssertionFailure() << s;
 }
 
-long PtyProgram::CpuTicks() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = all.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(all.substr(close + 2));
-  std::string f;
-  long utime = 0, stime = 0;
-  // After the name: state is field 3; utime is 14 and stime 15.
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::stol(f);
-    if (i == 15) stime = std::stol(f);
-  }
-  return utime + stime;
-}
-
 Folder::Folder() {
   char tmpl[] = "/tmp/quendal-e2e-XXXXXX";
   path_ = mkdtemp(tmpl);
@@ -422,4 +406,11 @@ std::string RawRecord(const std::string& bytes, int length, std::vector<RecordSl
     r[87 + 6 * s] = static_cast<char>(slots[s].length);
   }
   return r;
+}
+
+long long PtyProgram::CpuNanoseconds() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+  long long ns = -1;
+  if (!(in >> ns)) return -1;
+  return ns;
 }

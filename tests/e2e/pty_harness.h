@@ -158,6 +158,10 @@ class PtyProgram {
   bool AltScreen() const { return altScreen_; }
   int MouseMode() const { return mouseMode_; }  // VTERM_PROP_MOUSE_*
 
+  // The processor time the program has had, in nanoseconds, from
+  // /proc/PID/schedstat; -1 when it cannot be read.
+  long long CpuNanoseconds() const;
+
   // Changes the terminal's size (the program gets SIGWINCH).
   void Resize(int rows, int cols);
   // Closes the terminal, as a terminal window closed or a tmux session
@@ -180,9 +184,6 @@ class PtyProgram {
   // mouse reporting is off, and the program asked for motion reporting
   // to end if it had turned it on. Explains itself in a failure.
   ::testing::AssertionResult TerminalRestored() const;
-
-  // Processor time (user + system) the program has used, in clock ticks.
-  long CpuTicks() const;
 
   static int PaletteIndex(const VTermColor& c);
 

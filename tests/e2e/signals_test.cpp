@@ -230,7 +230,7 @@ TEST_P(WritingChildE2e, ClosedTerminalLeavesNoProcess) {
     p->CloseTerminal();
     EXPECT_NE(p->WaitExit(kClosedTerminalMs), -1)
         << "the program is still there, state " << ProcessState(program) << ", "
-        << p->CpuTicks() << " ticks";
+        << p->CpuNanoseconds() / 1000000 << " ms of processor time";
     EXPECT_TRUE(p->WaitUntil([&] { return ProcessGone(child); }, 500))
         << "the child is still there, state " << ProcessState(child);
   }

@@ -243,11 +243,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGH
 TEST_F(KeyechoTest, IdleProgramUsesNoProcessorTime) {
   Start();
   p->Settle();
-  const long before = p->CpuTicks();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  const long used = p->CpuTicks() - before;
-  // 1% of a core over 5 s.
-  EXPECT_LT(used, sysconf(_SC_CLK_TCK) * 5 / 100 + 1);
+  // The processor time the scheduler counted, in nanoseconds: fine enough
+  // to see a program that wakes up to poll within half a second.
+  const long long before = p->CpuNanoseconds();
+  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long long used = p->CpuNanoseconds() - before;
+  // 1% of a core over 0.5 s.
+  EXPECT_LT(used, 5'000'000) << used << " ns";
 }
 
 TEST_F(KeyechoTest, SmallTerminalShowsANoticeAndHoldsKeysUntilLargeEnough) {

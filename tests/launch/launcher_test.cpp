@@ -3,7 +3,7 @@
 // that come back. Real programs run in a pseudo-terminal; small shell
 // scripts stand in for batch files and programs and leave notes of how
 // they were called.
-#include "launch/launcher.h"
+#include "reading/program_run.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +16,16 @@
 #include "../document/page_test_documents.h"
 #include "document/page_state.h"
 #include "launch/swap_exec.h"
-#include "maker/follow.h"
-#include "maker/link_screen.h"
-#include "maker/settings.h"
+#include "reading/follow.h"
+#include "reading/reading_screen.h"
+#include "reading/settings.h"
 #include "platform/files.h"
 #include "platform/scan_codes.h"
 #include "support/program_reset.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
+#include "maker/link_screen.h"
+#include "maker/launcher.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ class LauncherTest : public PlatformTest {
   void Fresh() {
     ResetProgramState(input);
     TakeScreenSaveBuffer();
+    SkipRunPrompt() = true;
     state = MakerState{};
   }
   void TearDown() override {

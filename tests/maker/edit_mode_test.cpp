@@ -12,8 +12,8 @@
 
 #include "../document/page_test_documents.h"
 #include "document/page_state.h"
-#include "maker/follow.h"
-#include "maker/link_screen.h"
+#include "reading/follow.h"
+#include "reading/reading_screen.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/scan_codes.h"
@@ -21,6 +21,7 @@
 #include "support/test_support.h"
 #include "ui/line_input.h"
 #include "ui/screen.h"
+#include "maker/link_screen.h"
 
 namespace {
 

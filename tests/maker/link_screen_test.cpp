@@ -9,14 +9,15 @@
 #include "../document/page_test_documents.h"
 #include "document/page_cache.h"
 #include "document/page_state.h"
-#include "maker/follow.h"
-#include "maker/link_screen.h"
+#include "reading/follow.h"
+#include "reading/reading_screen.h"
 #include "platform/console.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
 #include "support/golden.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
+#include "maker/link_screen.h"
 
 namespace {
 

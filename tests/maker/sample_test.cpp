@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSampleDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "sample";
+const fs::path kSampleDir = fs::path(QUENDAL_SOURCE_DIR) / "sample";
 
 struct SampleLink {
   int record;         // the line holding the link

@@ -10,15 +10,16 @@
 #include "../document/page_test_documents.h"
 #include "document/page_cache.h"
 #include "document/page_state.h"
-#include "maker/link_screen.h"
-#include "maker/print.h"
-#include "maker/search.h"
+#include "reading/reading_screen.h"
+#include "reading/print.h"
+#include "reading/search.h"
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "platform/scan_codes.h"
 #include "support/test_support.h"
 #include "ui/line_input.h"
 #include "ui/screen.h"
+#include "maker/link_screen.h"
 
 namespace {
 

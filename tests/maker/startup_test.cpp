@@ -13,8 +13,9 @@
 
 #include "document/page_state.h"
 #include "maker/file_menu.h"
-#include "maker/follow.h"
-#include "maker/settings.h"
+#include "reading/follow.h"
+#include "reading/session.h"
+#include "reading/settings.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -65,6 +66,8 @@ class StartUpTest : public PlatformTest {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // As the program starts: a fresh session, then the start-up.
+    StartSession();
     StartUp(static_cast<int>(args.size()), argv.data(), state);
   }
   MakerState state;

@@ -1,6 +1,6 @@
 #include "support/program_reset.h"
 
-#include "document/page_state.h"
+#include "reading/session.h"
 #include "platform/exit_chain.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -16,7 +16,5 @@ void ResetProgramState(HeadlessInput& input) {
   SetExitProc(nullptr);
   SetFileCallHook(nullptr);
   ReleaseHeap(0);
-  Colours() = ColourScheme{};
-  Mouse() = MouseState{};
-  Page() = PageState{};
+  StartSession();
 }

@@ -3,6 +3,6 @@
 // bookkeeping and heap; installs input as the backend and makes Halt throw
 // HaltCalled instead of ending the process.
 #pragma once
-#include "platform/headless.h"
+#include "support/headless.h"
 
 void ResetProgramState(HeadlessInput& input);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/exit_chain.h"
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "support/as_nobody.h"
 
 // Resets the page, console, keyboard, mouse, shared ui state and heap, and

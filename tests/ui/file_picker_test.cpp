@@ -285,9 +285,9 @@ TEST_F(FilePickerTest, FolderRemovedAfterTheListingIsNotFound) {
   const std::string before = Cwd();
   std::string shown;
   input.Then([&] {
-    shown = Item(3);
+    shown = Item(4);
     std::filesystem::remove(dir.path() + "/Gone");
-  }).Key('g');  // item 3
+  }).Key('h');  // item 4
   ConfirmMessage();
   std::string path;
   input.Then([&] { path = PathRow(); }).Key(key::Esc);

@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
+#include "maker/edit_line.h"
 
 namespace {
 
@@ -187,7 +188,8 @@ class EditModeTest : public PlatformTest {
     GotoXY(column, row);
     Result r{std::move(text)};
     int cursor = column;
-    LineInput(r.text, static_cast<int>(r.text.size()), 80, insert, r.code, 16, 1, cursor);
+    LineInput(r.text, static_cast<int>(r.text.size()), 80, insert, r.code, 16, 1, cursor,
+              &PageEditorLinks());
     r.cursor = cursor;
     return r;
   }

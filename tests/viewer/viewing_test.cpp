@@ -12,8 +12,8 @@
 
 #include "../document/page_test_documents.h"
 #include "document/page_state.h"
-#include "maker/follow.h"
-#include "maker/settings.h"
+#include "reading/follow.h"
+#include "reading/settings.h"
 #include "platform/printer.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"

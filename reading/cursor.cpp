@@ -3,14 +3,15 @@
 // The cursor stays on the page rows 3 .. linesOnPage + 2. Scrolling by one
 // line moves the ScreenPage entries and the screen rows instead of
 // redrawing the page; Up at the top goes through ScrollPageBack.
-#include "maker/cursor.h"
+#include "reading/document_errors.h"
+#include "reading/cursor.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "document/page_cache.h"
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "platform/console.h"
 #include "platform/video.h"
@@ -89,7 +90,7 @@ void CursorDown(MakerState& state, PageFlags& flags) {
   EraseMouseCursor();
   const int32_t last = state.topRecord + kPageLines - 1;
   if (last > state.cacheFirst + state.cacheCount - 1) {
-    LoadCacheWindow(state.cacheFirst, state.topRecord, state.cacheCount, flags.failed,
+    LoadWindowOrEnd(state.cacheFirst, state.topRecord, state.cacheCount, flags.failed,
                     flags.atEnd, state.fileName);
     if (flags.atEnd || last > state.cacheFirst + state.cacheCount - 1) {
       state.topRecord -= 1;

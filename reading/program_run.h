@@ -1,14 +1,11 @@
-// The program launcher: runs the selected program link and brings the link
-// screen back on the same page with the same link selected.
+// Planning a program run: the command line of a program link, the program
+// that runs it, and the screen before and after the run.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "document/page_state.h"
-
-void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-                     std::string& fileName);
 
 // The selected program link's text as a command line: its characters as the
 // screen shows them, blanks trimmed, names beyond ASCII in UTF-8.
@@ -24,6 +21,12 @@ struct RunPlan {
   bool shell = false;  // the interactive interpreter
 };
 RunPlan PlanProgramRun(const std::string& command);
+
+// The first word of a command line (program) and the rest, blanks trimmed.
+void SplitCommand(const std::string& command, std::string& program, std::string& arguments);
+// The plan for a command line already split into program and arguments.
+RunPlan PlanRun(const std::string& command, const std::string& program,
+                const std::string& arguments);
 
 // Before a run: the program starts on a clear screen in the start colours,
 // an interactive shell below a notice of how to come back.

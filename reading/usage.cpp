@@ -1,6 +1,6 @@
 // Usage and version texts of the maker and the viewer. The help file's
 // folders are listed as this user's run would search them.
-#include "maker/usage.h"
+#include "reading/usage.h"
 
 #include <cstdio>
 #include <cstring>

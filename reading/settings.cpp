@@ -1,19 +1,17 @@
 // Option words into the SettingsRecord, and the settings out of it. Every
 // failure here is silent: the defaults stay in force.
-#include "maker/settings.h"
+#include "reading/settings.h"
 
 #include <cstring>
 #include <string_view>
 
 #include "platform/files.h"
+#include "reading/session.h"
 #include "ui/help_viewer.h"
 #include "ui/line_input.h"
 #include "ui/screen.h"
 
 namespace {
-bool gSkipRunPrompt = false;
-uint8_t gSwapMethod = 7;
-uint8_t gStartAttribute = 0x07;
 
 enum Field { MouseField = 0, Sensitivity = 1, Confirmation = 2, ColourField = 3, Swap = 4 };
 
@@ -63,9 +61,9 @@ bool ReadRecord(DosFile& f, uint8_t* record) {
 }
 }  // namespace
 
-bool& SkipRunPrompt() { return gSkipRunPrompt; }
-uint8_t& SwapMethod() { return gSwapMethod; }
-uint8_t& StartAttribute() { return gStartAttribute; }
+bool& SkipRunPrompt() { return Reading().skipRunPrompt; }
+uint8_t& SwapMethod() { return Reading().swapMethod; }
+uint8_t& StartAttribute() { return Reading().startAttribute; }
 
 bool StoreOptionWord(int argc, char** argv) {
   if (argc < 2 || !argv[1]) return false;
@@ -95,9 +93,9 @@ bool StoreOptionWord(int argc, char** argv) {
 
 void ReadSettings() {
   Mouse().MouseEnabled = false;
-  gSkipRunPrompt = false;
+  SkipRunPrompt() = false;
   Colours().BackgroundColour = 0;
-  gSwapMethod = 7;
+  SwapMethod() = 7;
 
   DosFile f;
   if (OpenHelpFile(f) != 0) return;
@@ -108,8 +106,8 @@ void ReadSettings() {
 
   Mouse().MouseEnabled = GetField(record, MouseField) == "want mouse";
   Mouse().MouseThreshold = GetField(record, Sensitivity) == "sensitive" ? 0 : 1;
-  gSkipRunPrompt = GetField(record, Confirmation) == "noexec";
+  SkipRunPrompt() = GetField(record, Confirmation) == "noexec";
   for (const ColourRow& c : kColours)
     if (GetField(record, ColourField) == c.text) Colours().BackgroundColour = c.colour;
-  gSwapMethod = GetField(record, Swap) == "disk" ? 4 : 7;
+  SwapMethod() = GetField(record, Swap) == "disk" ? 4 : 7;
 }

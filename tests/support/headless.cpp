@@ -1,5 +1,5 @@
 // The scripted test backend.
-#include "platform/headless.h"
+#include "support/headless.h"
 
 #include "platform/console.h"
 #include "platform/video.h"

@@ -5,7 +5,8 @@
 // Page text goes straight into the cells, so that control bytes in a line
 // show as their glyphs and nothing of a line can move the cursor or scroll.
 // Link cells are clipped to columns 1-80 whatever a slot says.
-#include "document/page_display.h"
+#include "reading/document_errors.h"
+#include "reading/page_display.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,17 +14,13 @@
 
 #include "document/page_cache.h"
 #include "document/page_state.h"
-#include "document/write_back.h"
+#include "reading/session.h"
 #include "platform/console.h"
 #include "platform/video.h"
 #include "ui/screen.h"
 
 namespace {
 
-constexpr std::string_view kCommandRow =
-    "Quendal    PageUp-down    Up/Down     F=Find    E=Edit    F1=Help    F8=Exit";
-constexpr std::string_view kKeyRow =
-    "Tab/Enter=activate CtrRt,F5=mark  F10=closelink  F4=linkprogram  F3=deletelink";
 constexpr std::string_view kEditorKeyRow =
     "Enter   AltY=deleteline.   AltN=insertline.  AltC=clearline.  AltD=deletewrap";
 
@@ -62,7 +59,8 @@ bool WriteBackBeforeReload(const std::string& fileName, int32_t& topRecord, int3
                            int32_t& cacheCount) {
   PageState& page = Page();
   if (!page.editorOn || !page.cacheDirty) return true;
-  if (!WriteBackCache(fileName, topRecord, cacheFirst, cacheCount)) return false;
+  const auto writeBack = Reading().writeBackWindow;
+  if (writeBack && !writeBack(fileName, topRecord, cacheFirst, cacheCount)) return false;
   cacheFirst = CacheInvalid;
   return true;
 }
@@ -118,14 +116,14 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
   if (cacheFirst == CacheInvalid || cacheFirst + cacheCount - 1 < topRecord) {
     if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
       return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
-    LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+    LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
   }
   if (atEnd) return PastTheEnd(topRecord, cacheCount, shownLines);
   if (topRecord < cacheFirst) {
     if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
       return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
     cacheFirst = CacheInvalid;
-    LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+    LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
   }
 
   atEnd = false;
@@ -145,7 +143,7 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
       if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
         return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
       cacheFirst = CacheInvalid;
-      LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+      LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
       // A window that still ends before line i means the file ends there:
       // filling again would load the same window for ever.
       if (atEnd || n > cacheFirst + cacheCount - 1) {
@@ -180,10 +178,7 @@ void FinishPage(int32_t topRecord) {
 
 }  // namespace
 
-PageKeyRows& PageRows() {
-  static PageKeyRows rows{std::string(kCommandRow), std::string(kKeyRow)};
-  return rows;
-}
+PageKeyRows& PageRows() { return Reading().keyRows; }
 
 void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
               const std::string& fileName, bool& failed, bool& atEnd) {

@@ -7,21 +7,19 @@
 // is followed: ShowPage raises it to record 1.
 // Going back to a page that no longer exists keeps the shown page current
 // in the same way and drops the entry.
-#include "maker/follow.h"
+#include "reading/follow.h"
 
 #include <algorithm>
 #include <string>
 
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
-#include "maker/links.h"
+#include "reading/marking.h"
+#include "reading/session.h"
 #include "platform/video.h"
 #include "ui/screen.h"
 
-LinkHistory& History() {
-  static LinkHistory history;
-  return history;
-}
+LinkHistory& History() { return Reading().history; }
 
 void PushHistory(int32_t pageTop, uint8_t linkIndex) {
   LinkHistory& h = History();

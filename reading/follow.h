@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "maker/link_screen.h"
-#include "maker/maker_state.h"
+#include "reading/reading_screen.h"
+#include "reading/maker_state.h"
 
 constexpr int kHistoryCapacity = 1000;
 constexpr int kHistoryEntryBytes = 5;

@@ -1,7 +1,7 @@
 // Printing: the link file read one record at a time and each line's text,
 // lead cell included, written to the printer stream as one line. Links are
 // not printed.
-#include "maker/print.h"
+#include "reading/print.h"
 
 #include <string_view>
 

@@ -1,14 +1,17 @@
 // Text search over the PageCache window: the prompt box on rows 3-7, the
 // scan that reloads the window as it runs past its end, and the page shown
 // around the hit.
-#include "maker/search.h"
+#include "reading/document_errors.h"
+#include "reading/search.h"
+
+#include "reading/session.h"
 
 #include <array>
 #include <cstring>
 
 #include "document/link_record.h"
 #include "document/page_cache.h"
-#include "document/page_display.h"
+#include "reading/page_display.h"
 #include "document/page_state.h"
 #include "platform/console.h"
 #include "platform/input.h"
@@ -64,10 +67,7 @@ std::string AskForText(int32_t topRecord) {
 
 }  // namespace
 
-std::string& LastSearchText() {
-  static std::string text;
-  return text;
-}
+std::string& LastSearchText() { return Reading().lastSearch; }
 
 int FindFolded(std::string_view line, std::string_view needle) {
   const size_t n = needle.size();
@@ -124,7 +124,7 @@ void SearchText(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
     // A window of fewer than 300 records reaches the end of the file.
     if (cacheCount < kWindowStep && topRecord - cacheFirst + 1 > cacheCount) break;
     if (cacheFirst + cacheCount - 1 < topRecord) {
-      LoadCacheWindow(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+      LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
       if (atEnd) break;
     }
     const LineRecord& line = page.PageCache[topRecord - cacheFirst];

@@ -2,8 +2,8 @@
 // bottom page rows, and Tab and Shift-Tab, which move the selection through
 // the page's links in reading order (row, then start column).
 #pragma once
-#include "maker/link_screen.h"
-#include "maker/maker_state.h"
+#include "reading/reading_screen.h"
+#include "reading/maker_state.h"
 
 void CursorDown(MakerState& state, PageFlags& flags);
 void CursorUp(MakerState& state, PageFlags& flags);

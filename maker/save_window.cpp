@@ -1,0 +1,90 @@
+// WriteBackCache: the window written back with the notice and the message
+// the author sees, and at the program's end without either.
+#include "maker/save_window.h"
+
+#include <cstring>
+
+#include "document/page_state.h"
+#include "document/write_back.h"
+#include "platform/exit_chain.h"
+#include "platform/input.h"
+#include "platform/video.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr const char* kNotice = "  Please Wait  ";
+
+// Set while the program ends: nobody is left to answer a message.
+bool gEnding = false;
+
+// "  Please Wait  " over row 1 while the write runs; the page goes back
+// exactly as it was.
+class Notice {
+ public:
+  Notice() {
+    EraseMouseCursor();
+    std::memcpy(saved_, Video().bytes, kScreenBytes);
+    for (int i = 0; kNotice[i]; ++i)
+      SetCell(1, i + 1, static_cast<uint8_t>(kNotice[i]), NoticeAttribute);
+    // The work below waits for nothing, so the terminal is brought up to
+    // date here; at the program's end the terminal may be gone.
+    if (!gEnding) Backend().Present();
+  }
+  ~Notice() {
+    std::memcpy(Video().bytes, saved_, kScreenBytes);
+    DrawMouseCursor();
+  }
+  Notice(const Notice&) = delete;
+  Notice& operator=(const Notice&) = delete;
+
+ private:
+  uint8_t saved_[kScreenBytes];
+};
+
+// What the write-back at the program's end works on.
+struct ExitWindow {
+  const std::string* fileName = nullptr;
+  int32_t* topRecord = nullptr;
+  int32_t* cacheFirst = nullptr;
+  int32_t* cacheCount = nullptr;
+  ExitProc previous = nullptr;
+};
+ExitWindow gExit;
+
+// An editor window still dirty when the program ends (SIGTERM, SIGHUP, a
+// fatal error) reaches the file before the end; nothing waits for a key.
+void WriteBackOnExit() {
+  SetExitProc(gExit.previous);
+  const PageState& page = Page();
+  if (!gExit.fileName || !page.editorOn || !page.cacheDirty || !page.PageCache) return;
+  gEnding = true;
+  // Nothing is left to tell of a failure: the file stays as it was.
+  (void)WriteBackCache(*gExit.fileName, *gExit.topRecord, *gExit.cacheFirst, *gExit.cacheCount);
+  gEnding = false;
+}
+
+}  // namespace
+
+bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
+                    int32_t& cacheCount) {
+  (void)topRecord;
+  (void)cacheFirst;  // the window's place in the file is where it was loaded
+  Notice notice;
+  const DocumentError error = WriteWindowBack(fileName, cacheCount);
+  if (error && !gEnding) MessageBox(error.message);
+  return !error;
+}
+
+void SetWriteBackOnExit(const std::string* fileName, int32_t* topRecord, int32_t* cacheFirst,
+                        int32_t* cacheCount) {
+  gExit.fileName = fileName;
+  gExit.topRecord = topRecord;
+  gExit.cacheFirst = cacheFirst;
+  gExit.cacheCount = cacheCount;
+  if (CurrentExitProc() != WriteBackOnExit) {
+    gExit.previous = CurrentExitProc();
+    SetExitProc(WriteBackOnExit);
+  }
+}
