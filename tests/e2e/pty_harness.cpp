@@ -186,6 +186,9 @@ void PtyProgram::Pump(int ms) {
     return;
   }
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  // What is already there is read past the time asked for, but a program
+  // that never stops writing must not keep the caller here for ever.
+  const auto latest = end + std::chrono::milliseconds(100);
   char buf[8192];
   for (;;) {
     long left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -207,7 +210,7 @@ void PtyProgram::Pump(int ms) {
         usleep(static_cast<useconds_t>(std::min<long>(left, 10) * 1000));
       }
     }
-    if (!got && left == 0) return;
+    if (left == 0 && (!got || std::chrono::steady_clock::now() >= latest)) return;
   }
 }
 

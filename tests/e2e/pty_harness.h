@@ -127,7 +127,9 @@ class PtyProgram {
   pid_t Pid() const { return pid_; }
 
   void Send(std::string_view bytes);
-  // Reads what the program has written for up to ms milliseconds.
+  // Reads what the program has written for ms milliseconds, and what is
+  // there by then (for at most 100 ms more while the program goes on
+  // writing).
   void Pump(int ms = 50);
   // Pumps until nothing new comes for quietMs (at most timeoutMs in all).
   void Settle(int quietMs = 150, int timeoutMs = 3000);
