@@ -32,18 +32,21 @@ PageCacheStats& CacheStats() { return Document().stats; }
 DocumentError CountRecords(const std::string& fileName) {
   DosFile f;
   if (FileOpen(f, fileName, FileMode::Read, kRecordSize) != 0) return Failure("could not add to file");
+  ClosingFile closing(f);
   int64_t n = 0;
-  if (FileSizeRecords(f, n) != 0) {
-    FileClose(f);
-    return Fatal("could not access file");
-  }
-  if (FileClose(f) != 0) return Fatal("could not access file");
+  if (FileSizeRecords(f, n) != 0) return Fatal("could not access file");
+  if (closing.Close() != 0) return Fatal("could not access file");
   Page().recordCount = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
   return {};
 }
 
-DocumentError LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount,
-                              bool& failed, bool& atEnd, const std::string& fileName) {
+DocumentError LoadCacheWindow(DocumentWindow& window, PageFlags& flags) {
+  int32_t& cacheFirst = window.cacheFirst;
+  int32_t& cacheCount = window.cacheCount;
+  const int32_t top = window.topRecord;
+  const std::string& fileName = window.fileName;
+  bool& failed = flags.failed;
+  bool& atEnd = flags.atEnd;
   PageState& page = Page();
   if (cacheFirst < kLowWindowStart) cacheFirst = CacheInvalid;
   // Forward when the page's last line counted so far lies past a window
@@ -91,14 +94,13 @@ DocumentError LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCo
     failed = true;
     return Fatal("error loading file");
   }
+  ClosingFile closing(f);
   int64_t size = 0;
   if (FileSizeRecords(f, size) != 0) {
-    FileClose(f);
     failed = true;
     return Fatal("could not access file");
   }
   if (int64_t(cacheFirst) - 1 >= size) {
-    FileClose(f);
     atEnd = true;
     if (forward) cacheFirst = page.loadedFirst;
     return {};
@@ -132,16 +134,14 @@ DocumentError LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCo
   int32_t count = want;
   if (missingTo >= 0) {
     if (FileSeek(f, int64_t(cacheFirst) - 1 + missingFrom) != 0) {
-      FileClose(f);
-      failed = true;
+        failed = true;
       return Fatal("could not access file");
     }
     int64_t done = 0;
     const int32_t span = missingTo - missingFrom + 1;
     if (FileRead(f, page.PageCache + missingFrom, span, done) != 0) {
       failed = true;
-      FileClose(f);
-      return Fatal("could not read file");
+        return Fatal("could not read file");
     }
     // A file that ended early ends the window there.
     if (done < span) count = missingFrom + static_cast<int32_t>(done);
@@ -150,7 +150,7 @@ DocumentError LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCo
   } else {
     CacheStats().reuses += 1;
   }
-  if (FileClose(f) != 0) {
+  if (closing.Close() != 0) {
     failed = true;
     return Fatal("could not read file");
   }

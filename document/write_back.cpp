@@ -112,7 +112,7 @@ DocumentError Rebuild(DosFile& link, const std::string& fileName, int32_t cacheC
   DosFile out;
   std::string tempName;
   if (FileCreateReplacement(out, fileName, kRecordSize, tempName) != 0) {
-    FileClose(link);
+    (void)FileClose(link);  // only read from: the failure told is the new file's
     return Failure(kCannotAccess);
   }
   bool ok;
@@ -172,12 +172,14 @@ DocumentError WriteWindowBack(const std::string& fileName, int32_t cacheCount) {
   PageState& page = Page();
   DosFile link;
   if (FileOpen(link, fileName, FileMode::ReadWrite, kRecordSize) != 0) return Failure(kCannotOpen);
+  // The writes below close the file themselves; this closes it on the way
+  // out of a failure before them.
+  ClosingFile closing(link);
   // Another program may have cut the file short since the window was read:
   // its records are no longer where the window goes.
   int64_t records = 0;
   if (FileSizeRecords(link, records) != 0 ||
       records < int64_t(page.loadedFirst) - 1 + page.loadedCount) {
-    FileClose(link);
     return Failure(kCannotAccess);
   }
   page.recordCount = static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX));

@@ -2,20 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "reading/reading_screen.h"
 #include "platform/exit_chain.h"
+#include "platform/video.h"
 #include "support/program_reset.h"
 #include "maker/link_screen.h"
 
 void ResetForFuzz(HeadlessInput& input) { ResetProgramState(input); }
 
-const std::string& FuzzFolder() {
-  static std::string folder = [] {
+const std::string& FuzzFolderPath() {
+  static const std::string folder = [] {
     // In memory where the machine has it: every input writes and flushes
     // files, and a disk would make that the whole cost of a run.
     std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/quendal-fuzz-XXXXXX"
@@ -32,6 +35,11 @@ const std::string& FuzzFolder() {
     });
     return f;
   }();
+  return folder;
+}
+
+const std::string& FuzzFolder() {
+  const std::string& folder = FuzzFolderPath();
   std::error_code ec;
   for (auto& e : std::filesystem::directory_iterator(folder, ec))
     std::filesystem::remove_all(e.path(), ec);
@@ -68,4 +76,15 @@ MakerState RunLinkScreenOnInput() {
   } catch (const HaltCalled&) {
   }
   return state;
+}
+
+std::string FuzzOutcome() {
+  std::string out(reinterpret_cast<const char*>(Video().bytes), sizeof Video().bytes);
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(FuzzFolderPath(), ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) out += "\n" + n + "\n" + ReadFile(FuzzFolderPath() + "/" + n);
+  return out;
 }

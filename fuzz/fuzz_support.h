@@ -17,6 +17,8 @@ void ResetForFuzz(HeadlessInput& input);
 // A scratch folder for the process, made current on first use and emptied
 // on every call.
 const std::string& FuzzFolder();
+// The scratch folder, made on first use, left as it is.
+const std::string& FuzzFolderPath();
 
 // Writes bytes into name inside the scratch folder.
 void WriteFile(const std::string& name, const uint8_t* data, size_t size);
@@ -33,6 +35,10 @@ size_t WriteLinkFileInput(const uint8_t* data, size_t size, size_t maxKeys, std:
 // Runs the link screen until F8, the end of the keys or a Halt; returns
 // the state it left.
 MakerState RunLinkScreenOnInput();
+
+// What the last input left: the screen page (characters and attributes)
+// and every file in the scratch folder with its bytes.
+std::string FuzzOutcome();
 
 // Traps the conditions a fuzz target checks: prints and aborts.
 #define FUZZ_CHECK(cond)                                                     \

@@ -114,15 +114,10 @@ bool PassesTextTest(const TextBlock& block) {
 const char* ReadBlock(const std::string& name, int64_t n, TextBlock& block) {
   DosFile in;
   if (FileOpen(in, name, FileMode::Read, 1) != 0) return "Could not open file";
-  if (FileSeek(in, n * kTextBlockSize) != 0) {
-    FileClose(in);
-    return "Could not read file";
-  }
+  ClosingFile closing(in);
+  if (FileSeek(in, n * kTextBlockSize) != 0) return "Could not read file";
   int64_t got = 0;
-  if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
-    FileClose(in);
-    return "Could not read file";
-  }
+  if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) return "Could not read file";
   if (FileClose(in) != 0) return "Could not access file";
   block.count = static_cast<int32_t>(got);
   block.atEnd = got < kTextBlockSize;
@@ -426,61 +421,32 @@ std::string LinkFileNameFor(std::string_view name) {
   return base.substr(0, dot + 1) + "qdv";
 }
 
-void CheckTextFile(const std::string& name, std::string& outputName, bool& done) {
-  done = false;
-  if (name.find(".qdv") != std::string::npos) {
-    MessageBox("Not a DOS text file");
-    return;
-  }
-  const HeapMark mark = MarkHeap();
-  TextBlock block;
-  block.bytes = static_cast<uint8_t*>(HeapTake(kTextBlockSize));
-  const char* message = nullptr;
-  DosFile in;
-  int64_t got = 0;
-  if (FileOpen(in, name, FileMode::Read, 1) != 0) {
-    message = "Could not open file";
-  } else if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
-    FileClose(in);
-    message = "Could not access file";
-  } else if (FileClose(in) != 0) {
-    message = "Could not access file";
-  } else {
-    block.count = static_cast<int32_t>(got);
-    block.atEnd = got < kTextBlockSize;
-    if (block.count == 0) message = "File is empty";
-    else if (LooksLikeLinkFile(block)) message = "This is a link file";
-    else if (!PassesTextTest(block)) message = "Not a text file";
-  }
-  if (message) MessageBox(message);
-  else ConvertToLinkFile(name, block, outputName, done);
-  ReleaseHeap(mark);
-}
+namespace {
 
-void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& outputName,
-                       bool& done) {
-  outputName = LinkFileNameFor(name);
-  done = false;
+// The conversion proper, from the first block on: the output's question,
+// its creation beside the old one and the loop over the blocks. Returns the
+// failure's message, or nullptr.
+const char* ConvertBlocks(const std::string& name, TextBlock& block, const std::string& outputName,
+                          const ConversionHooks& hooks, ConversionResult& result) {
+  result = ConversionResult::Failed;
   DosFile output;
-  if (ExistsAsNonRegular(outputName)) {  // a directory, FIFO or device is never replaced
-    MessageBox("Could not create file");
-    return;
-  }
+  if (ExistsAsNonRegular(outputName)) return "Could not create file";  // a directory, FIFO or device is never replaced
   // A name that exists in any form is asked about, also one that cannot be read.
   bool exists = FileOpen(output, outputName, FileMode::Read, kRecordSize) == 0;
-  if (exists) FileClose(output);
+  if (exists) (void)FileClose(output);  // only opened to see that it is there
   exists = exists || FileExists(outputName);
-  if (exists && !YesNoPrompt(NameOnScreen(outputName) + " Exists Overwrite?", 2)) return;
+  if (exists && !(hooks.replaceExisting && hooks.replaceExisting(outputName))) {
+    result = ConversionResult::Declined;
+    return nullptr;
+  }
 
   // The new link file is written beside the old one and put in its place
   // only when complete: a failure or a kill on the way keeps the old one.
-  SetTextCursorVisible(false);
+  if (hooks.creating) hooks.creating();
   std::string tempName;
-  if (FileCreateReplacement(output, outputName, kRecordSize, tempName) != 0) {
-    MessageBox("Could not create file");
-    return;
-  }
-  ShowPleaseWait(outputName);
+  if (FileCreateReplacement(output, outputName, kRecordSize, tempName) != 0)
+    return "Could not create file";
+  if (hooks.started) hooks.started(outputName);
 
   const HeapMark mark = MarkHeap();
   auto* buffer = static_cast<uint8_t*>(HeapTake(kOutputRecords * kRecordSize));
@@ -492,6 +458,7 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
     cv.Block(block.bytes, block.count, blockNo * kTextBlockSize, from);
     from = 0;
     if (cv.writeFailed) break;
+    if (hooks.progress) hooks.progress(blockNo * kTextBlockSize + block.count);
     if (cv.goBackTo < 0) {
       if (!block.atEnd && block.count > 0) {
         if ((message = ReadBlock(name, ++blockNo, block)) != nullptr) break;
@@ -516,12 +483,62 @@ void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& o
   if (!message) {
     const int r = FileCommitReplacement(output, tempName, outputName);
     if (r == 0) {
-      done = true;
-      return;
+      result = ConversionResult::Done;
+      return nullptr;
     }
-    MessageBox(r == doserr::WriteFault ? "error writing file" : "Could not create file");
-    return;
+    return r == doserr::WriteFault ? "error writing file" : "Could not create file";
   }
   FileDiscardReplacement(output, tempName);
-  MessageBox(message);
+  return message;
+}
+
+}  // namespace
+
+ConversionResult ConvertTextFile(const std::string& name, const std::string& outputName,
+                                 const ConversionHooks& hooks, const char*& message) {
+  message = nullptr;
+  std::string lower = name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower.find(".qdv") != std::string::npos) {
+    message = "Not a DOS text file";
+    return ConversionResult::Failed;
+  }
+  const HeapMark mark = MarkHeap();
+  TextBlock block;
+  block.bytes = static_cast<uint8_t*>(HeapTake(kTextBlockSize));
+  DosFile in;
+  int64_t got = 0;
+  if (FileOpen(in, name, FileMode::Read, 1) != 0) {
+    message = "Could not open file";
+  } else if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
+    (void)FileClose(in);  // the read's failure is the one told
+    message = "Could not access file";
+  } else if (FileClose(in) != 0) {
+    message = "Could not access file";
+  } else {
+    block.count = static_cast<int32_t>(got);
+    block.atEnd = got < kTextBlockSize;
+    if (block.count == 0) message = "File is empty";
+    else if (LooksLikeLinkFile(block)) message = "This is a link file";
+    else if (!PassesTextTest(block)) message = "Not a text file";
+  }
+  ConversionResult result = ConversionResult::Failed;
+  if (!message) message = ConvertBlocks(name, block, outputName, hooks, result);
+  ReleaseHeap(mark);
+  return result;
+}
+
+void CheckTextFile(const std::string& name, std::string& outputName, bool& done) {
+  outputName = LinkFileNameFor(name);
+  ConversionHooks hooks;
+  hooks.replaceExisting = [](const std::string& output) {
+    return YesNoPrompt(NameOnScreen(output) + " Exists Overwrite?", 2);
+  };
+  hooks.creating = [] { SetTextCursorVisible(false); };
+  hooks.started = [](const std::string& output) { ShowPleaseWait(output); };
+  const char* message = nullptr;
+  const ConversionResult r = ConvertTextFile(name, outputName, hooks, message);
+  done = r == ConversionResult::Done;
+  if (message) MessageBox(message);
 }

@@ -8,6 +8,7 @@
 // byte. The screens around the command (prompt, menu) are the file menu's.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,28 @@ struct TextBlock {
 // outputName is the new link file's name; done is true when it was written.
 void CheckTextFile(const std::string& name, std::string& outputName, bool& done);
 
-// Writes the link file from the input whose first block is in block. Sets
-// outputName first, whatever happens after.
-void ConvertToLinkFile(const std::string& name, TextBlock& block, std::string& outputName,
-                       bool& done);
+// What a conversion asks of whoever runs it: the file menu's screens, or
+// the command line's reports. Hooks left empty are skipped (an existing
+// output is then left alone).
+struct ConversionHooks {
+  // The link file exists already: true to replace it.
+  std::function<bool(const std::string& outputName)> replaceExisting;
+  // Just before the link file is created.
+  std::function<void()> creating;
+  // The link file has been created and the conversion starts.
+  std::function<void(const std::string& outputName)> started;
+  // Input bytes taken so far, after every block.
+  std::function<void(int64_t bytes)> progress;
+};
+
+enum class ConversionResult { Done, Failed, Declined };
+
+// The Text File command without a screen: the acceptance checks on the
+// first block, the question about an existing output and the conversion
+// into outputName through a temporary file and a rename. message is the
+// failure's text (nullptr when Done or Declined). Touches no terminal.
+ConversionResult ConvertTextFile(const std::string& name, const std::string& outputName,
+                                 const ConversionHooks& hooks, const char*& message);
 
 // The link file name made from an input name: the directory part dropped,
 // the rest cut after its first '.' and "qdv" appended (".qdv" when it has

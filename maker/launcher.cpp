@@ -36,7 +36,7 @@ constexpr std::string_view kRunKeyRow =
 bool CanOpen(const char* name) {
   DosFile f;
   if (FileOpen(f, name, FileMode::Read, 1) != 0) return false;
-  FileClose(f);
+  (void)FileClose(f);  // only opened to see that it is there
   return true;
 }
 
@@ -60,7 +60,7 @@ void LoadHistory(const std::string& name) {
     ok = FileClose(f) == 0 && ok;
   }
   if (!ok) h.count = 0;
-  FileDelete(name);
+  (void)FileDelete(name);  // read back or not, the history file has served
 }
 
 void TakeBuffersAgain() {
@@ -82,8 +82,9 @@ struct RunUnderWay {
 
 void EndDuringRun() {
   SetExitProc(gRun.previous);
-  ChangeDir(gRun.savedDir);
-  FileDelete(gRun.historyName);
+  // The program is ending: nobody is left to tell of a failure.
+  (void)ChangeDir(gRun.savedDir);
+  (void)FileDelete(gRun.historyName);
   RemoveWorkFolder(gRun.workFolder);
 }
 
@@ -119,8 +120,7 @@ void RedrawFrame() {
 
 }  // namespace
 
-void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-                     std::string& fileName) {
+void ProgramLauncher(DocumentWindow& window) {
   if (!SkipRunPrompt() && !YesNoPrompt("Execute program?", kRunHelpTopic)) return;
   SetTextCursorVisible(true);
   EraseMouseCursor();
@@ -147,14 +147,14 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
   const std::string historyName =
       workFolder + (CanOpen((workFolder + "temp.zzz").c_str()) ? "temp.yyy" : "temp.zzz");
   if (!SaveHistory(historyName)) {
-    FileDelete(historyName);
+    (void)FileDelete(historyName);  // the failure told is the history's
     RemoveWorkFolder(workFolder);
     MessageBox("Cannot execute shell");
     return;
   }
 
   std::string savedDir;
-  GetCurrentDir(savedDir);
+  if (GetCurrentDir(savedDir) != 0) savedDir = ".";  // then the run starts and ends here
   StartRunCleanup(historyName, workFolder, savedDir);
   // The command line the interpreter would run, from the program's folder.
   std::string line = command;
@@ -165,7 +165,7 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
     line = "./" + command.substr(sep + 1);
     if (ChangeDir(dir) != 0) {
       EndRunCleanup();
-      FileDelete(historyName);
+      (void)FileDelete(historyName);  // the folder's failure is the one told
       RemoveWorkFolder(workFolder);
       MessageBox("Path not found");
       return;
@@ -195,15 +195,15 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
   Window(1, 1, 80, 25);
   if (status == kSwapRan && !plan.shell) ShowRunEnd(code);
 
-  ChangeDir(savedDir);
+  (void)ChangeDir(savedDir);  // a folder gone meanwhile: the program goes on where it is
   TakeBuffersAgain();
   LoadHistory(historyName);
   RemoveWorkFolder(workFolder);
   EndRunCleanup();
-  cacheFirst = CacheInvalid;
+  window.cacheFirst = CacheInvalid;
   RedrawFrame();
-  bool failed = false, atEnd = false;
-  ShowPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd);
+  PageFlags flags;
+  ShowPage(window, flags);
   SetTextCursorVisible(true);
   SelectLinkByIndex(savedLink);
 }

@@ -118,13 +118,24 @@ void SetFileCallHook(FileCallHook hook) {
   for (auto& n : g_callCounts) n = 0;
 }
 
+namespace {
+// The document in hand is named the same way at every window load: the last
+// answer is kept, so that a crowded folder is not read again each time. It
+// is taken only while the same folder is current and the file it names is
+// there.
+struct NameLookup {
+  std::string name, dir, answer;
+} gLastLookup;
+}  // namespace
+
+void ForgetNameLookup() { gLastLookup = {}; }
+
 std::string ResolveDosName(std::string_view name) {
   std::string path = Slashes(name);
   if (path.empty() || Exists(path)) return path;
-  // The document in hand is named the same way at every window load: keep the
-  // last answer, so that a crowded folder is not read again each time. It is
-  // taken only while the same folder is current and the file it names is there.
-  static std::string lastName, lastDir, lastAnswer;
+  std::string& lastName = gLastLookup.name;
+  std::string& lastDir = gLastLookup.dir;
+  std::string& lastAnswer = gLastLookup.answer;
   std::string cwd;
   if (path[0] != '/' && GetCurrentDir(cwd) != 0) cwd.clear();
   if (path == lastName && cwd == lastDir && Exists(lastAnswer)) return lastAnswer;
@@ -217,7 +228,7 @@ std::string ReplacementName(const std::string& path, unsigned attempt) {
 }
 }  // namespace
 
-int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
+DosError FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
   if (int e = Injected(FileCall::Open)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::FileNotFound;
@@ -234,7 +245,7 @@ uint64_t gChanges = 0;
 
 uint64_t FileChanges() { return gChanges; }
 
-int FileCreate(DosFile& f, std::string_view name, int recordSize) {
+DosError FileCreate(DosFile& f, std::string_view name, int recordSize) {
   if (int e = Injected(FileCall::Create)) { return e; }
   ++gChanges;
   std::string path = ResolveDosName(name);
@@ -251,7 +262,7 @@ int FileCreate(DosFile& f, std::string_view name, int recordSize) {
   return 0;
 }
 
-int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
+DosError FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
                           std::string& tempName) {
   if (int e = Injected(FileCall::Create)) { return e; }
   std::string path = ResolveDosName(name);
@@ -278,7 +289,7 @@ int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
   return doserr::AccessDenied;
 }
 
-int FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_view name) {
+DosError FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_view name) {
   const int flushed = FileFlush(f);
   const int closed = FileClose(f);
   int e = flushed || closed ? doserr::WriteFault : 0;
@@ -297,7 +308,7 @@ void FileDiscardReplacement(DosFile& f, const std::string& tempName) {
   if (!tempName.empty()) unlink(tempName.c_str());
 }
 
-int FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
+DosError FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
   if (int e = Injected(FileCall::Create)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::PathNotFound;
@@ -313,7 +324,7 @@ int FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
   return 0;
 }
 
-int FileSeek(DosFile& f, int64_t record) {
+DosError FileSeek(DosFile& f, int64_t record) {
   if (int e = Injected(FileCall::Seek)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (record < 0) return doserr::ReadFault;
@@ -321,7 +332,7 @@ int FileSeek(DosFile& f, int64_t record) {
   return 0;
 }
 
-int FilePosition(DosFile& f, int64_t& record) {
+DosError FilePosition(DosFile& f, int64_t& record) {
   if (f.fd < 0) return doserr::NotOpen;
   off_t p = lseek(f.fd, 0, SEEK_CUR);
   if (p < 0) return FromErrno(errno);
@@ -329,7 +340,7 @@ int FilePosition(DosFile& f, int64_t& record) {
   return 0;
 }
 
-int FileSizeRecords(DosFile& f, int64_t& records) {
+DosError FileSizeRecords(DosFile& f, int64_t& records) {
   if (f.fd < 0) return doserr::NotOpen;
   struct stat st;
   if (fstat(f.fd, &st) != 0) return FromErrno(errno);
@@ -337,7 +348,7 @@ int FileSizeRecords(DosFile& f, int64_t& records) {
   return 0;
 }
 
-int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
+DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
   if (int e = Injected(FileCall::Read)) { done = 0; return e; }
   done = 0;
   if (f.fd < 0) return doserr::NotOpen;
@@ -360,7 +371,7 @@ int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
   return 0;
 }
 
-int FileWrite(DosFile& f, const void* buffer, int64_t count) {
+DosError FileWrite(DosFile& f, const void* buffer, int64_t count) {
   if (int e = Injected(FileCall::Write)) { return e; }
   ++gChanges;
   if (f.fd < 0) return doserr::NotOpen;
@@ -379,7 +390,7 @@ int FileWrite(DosFile& f, const void* buffer, int64_t count) {
   return 0;
 }
 
-int FileTruncate(DosFile& f) {
+DosError FileTruncate(DosFile& f) {
   if (int e = Injected(FileCall::Truncate)) { return e; }
   ++gChanges;
   if (f.fd < 0) return doserr::NotOpen;
@@ -388,7 +399,7 @@ int FileTruncate(DosFile& f) {
   return 0;
 }
 
-int FileFlush(DosFile& f) {
+DosError FileFlush(DosFile& f) {
   if (int e = Injected(FileCall::Flush)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) return doserr::WriteFault;
@@ -399,7 +410,7 @@ void FileStartFlush(DosFile& f) {
   if (f.fd >= 0) sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-int FileClose(DosFile& f) {
+DosError FileClose(DosFile& f) {
   if (int e = Injected(FileCall::Close)) {
     // A failed close still gives the handle up, as close(2) does.
     if (f.fd >= 0) close(f.fd);
@@ -412,7 +423,7 @@ int FileClose(DosFile& f) {
   return r == 0 ? 0 : doserr::WriteFault;
 }
 
-int FileDelete(std::string_view name) {
+DosError FileDelete(std::string_view name) {
   if (int e = Injected(FileCall::Delete)) { return e; }
   ++gChanges;
   std::string path = ResolveDosName(name);
@@ -423,7 +434,7 @@ int FileDelete(std::string_view name) {
   return 0;
 }
 
-int FileRename(std::string_view from, std::string_view to) {
+DosError FileRename(std::string_view from, std::string_view to) {
   if (int e = Injected(FileCall::Rename)) { return e; }
   ++gChanges;
   std::string a = ResolveDosName(from), b = ResolveDosName(to);
@@ -431,7 +442,7 @@ int FileRename(std::string_view from, std::string_view to) {
   return 0;
 }
 
-int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
+DosError FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
   FindClose(s);
   std::string p = Slashes(pattern);
   size_t slash = p.rfind('/');
@@ -473,21 +484,21 @@ int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
   return r;
 }
 
-int FindNext(SearchRec& s) { return NextEntry(s); }
+DosError FindNext(SearchRec& s) { return NextEntry(s); }
 
 void FindClose(SearchRec& s) {
   delete static_cast<DirList*>(s.handle);
   s.handle = nullptr;
 }
 
-int GetCurrentDir(std::string& dir) {
+DosError GetCurrentDir(std::string& dir) {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) return FromErrno(errno);
   dir = buf;
   return 0;
 }
 
-int ChangeDir(std::string_view dir) {
+DosError ChangeDir(std::string_view dir) {
   std::string path = ResolveDosName(dir);
   if (path.empty()) return doserr::PathNotFound;
   if (chdir(path.c_str()) != 0) return errno == ENOENT ? doserr::PathNotFound : FromErrno(errno);

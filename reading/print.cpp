@@ -22,7 +22,7 @@ constexpr uint8_t kPrintHelpTopic = 1;
 void GiveUp(DosFile& f, std::string_view message) {
   PrinterCancelJob();
   MessageBox(message);
-  FileClose(f);
+  (void)FileClose(f);  // only read; the job's failure is the one told
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void PrintDocument(const std::string& fileName) {
   GotoXY(column, row);
   SetTextCursorVisible(true);
   if (!yes) {
-    FileClose(f);
+    (void)FileClose(f);  // only read, and nothing printed
     return;
   }
 
@@ -60,7 +60,7 @@ void PrintDocument(const std::string& fileName) {
   if (PrinterWriteLine("\x0C") != 0) return GiveUp(f, "Printer error");
   if (PrinterEndJob() != 0) {
     MessageBox("Printer error");
-    FileClose(f);
+    (void)FileClose(f);  // only read; the printer's failure is the one told
     return;
   }
   if (FileClose(f) != 0) MessageBox("could not access file");

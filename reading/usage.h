@@ -1,6 +1,7 @@
 // The two words that only inform: --help prints a short usage and
 // --version the version, on standard output, before the terminal is touched.
 #pragma once
+#include <cstdio>
 
 enum class ProgramKind { Maker, Viewer };
 
@@ -8,3 +9,6 @@ enum class ProgramKind { Maker, Viewer };
 // returns true (the caller then ends with exit code 0). Any other word is
 // left to the program.
 bool PrintInformation(int argc, char** argv, ProgramKind program);
+
+// The maker's subcommands (convert, check, export) and their options.
+void PrintCommandUsage(std::FILE* to);

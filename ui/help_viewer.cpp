@@ -56,7 +56,7 @@ void Restore(const ViewerSave& s, DosFile& f) {
   SetCurrentAttribute(s.attribute);
   GotoXY(s.col, s.row);
   ReleaseHeap(s.mark);
-  if (f.fd >= 0) FileClose(f);
+  if (f.fd >= 0) (void)FileClose(f);  // only read; the help is over either way
 }
 }  // namespace
 

@@ -72,7 +72,7 @@ class LauncherTest : public PlatformTest {
     Launch();
   }
   void Launch() {
-    ProgramLauncher(state.cacheFirst, state.topRecord, state.cacheCount, state.fileName);
+    ProgramLauncher(state);
   }
   void Script(const std::string& name, const std::string& body, bool executable = true) {
     dir.Write(name, "#!/bin/sh\n" + body + "\n");
@@ -113,7 +113,7 @@ TEST_F(LauncherTest, WhatTheLinkRunsAndHow) {
     Script("report.bat", "echo \"batch:$1\" > ran.txt", false);
     Script("Prog.x", "echo \"x:$*\" > ran.txt");
     dir.Write("in.txt", "from in.txt\n");
-    FileDelete("ran.txt");
+    (void)FileDelete("ran.txt");  // may not be there yet
     OpenProgramLink(c.link);
     RunSelected();
     EXPECT_EQ(dir.Read("ran.txt"), std::string(c.expect) + "\n");
@@ -195,7 +195,7 @@ TEST_F(LauncherTest, ShellWordsOpenTheInterpreterWithoutArgumentsOrPause) {
   for (const char* word : {"DoS", "command", "COMMAND.COM"}) {
     SCOPED_TRACE(word);
     Fresh();
-    FileDelete("ran.txt");
+    (void)FileDelete("ran.txt");  // may not be there yet
     OpenProgramLink(word);
     RunSelected();  // a pause would wait for a key the script does not hold
     EXPECT_EQ(dir.Read("ran.txt"), "shell:0\n");

@@ -86,7 +86,7 @@ TEST(FilesTest, FullDiskIsAWriteError) {
   int r = 0;
   WithFileSizeLimit(2, [&] { r = FileWrite(f, "abc", 3); });
   EXPECT_EQ(r, doserr::WriteFault);
-  FileClose(f);
+  EXPECT_EQ(FileClose(f), 0);
 }
 
 // Nothing a user names may make an open wait: FIFOs (which block an open
@@ -117,7 +117,7 @@ TEST(FilesTest, NamesThatAreNotRegularFilesAreRefusedWithoutWaiting) {
   ASSERT_EQ(symlink("real.txt", "link.txt"), 0);
   DosFile f;
   ASSERT_EQ(FileOpen(f, "link.txt", FileMode::Read, 1), 0);
-  FileClose(f);
+  EXPECT_EQ(FileClose(f), 0);
 }
 
 TEST(FilesTest, ReplacementPutsTheWholeNewFileInPlaceOrNothing) {
@@ -138,7 +138,7 @@ TEST(FilesTest, ReplacementPutsTheWholeNewFileInPlaceOrNothing) {
       FileDiscardReplacement(f, temp);
       return e;
     }
-    return FileCommitReplacement(f, temp, name);
+    return static_cast<int>(FileCommitReplacement(f, temp, name));
   };
   dir.Write("Doc.qdv", "old");
   chmod("Doc.qdv", 0640);
@@ -251,7 +251,7 @@ TEST(FilesTest, WorkFilesRefuseLinksAndReplaceOnlyOwnFiles) {
   EXPECT_EQ(FileWrite(f, "h", 1), 0);
   EXPECT_EQ(FileClose(f), 0);
   ASSERT_EQ(FileCreateWork(f, "temp.zzz", 1), 0);  // our own: truncated and reused
-  FileClose(f);
+  EXPECT_EQ(FileClose(f), 0);
   EXPECT_EQ(dir.Read("temp.zzz"), "");
 }
 

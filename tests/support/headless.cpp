@@ -2,6 +2,7 @@
 #include "support/headless.h"
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/video.h"
 
 HeadlessInput& HeadlessInput::Add(Item item) {
@@ -111,5 +112,6 @@ void ResetPlatformForTest(HeadlessInput& input) {
   ResetConsole();
   ResetKeyboard();
   ResetMouseDriver();
+  ForgetNameLookup();
   SetInputBackend(&input);
 }
