@@ -34,8 +34,6 @@ constexpr int kFirstRow = 3;
 constexpr int kLastRow = 24;
 constexpr uint8_t kEditHelpTopic = 16;
 constexpr uint8_t kLineChar = 0xC4;
-constexpr std::string_view kEditorKeyRow =
-    "Enter   AltY=deleteline.   AltN=insertline.  AltC=clearline.  AltD=deletewrap";
 constexpr std::string_view kEditorOn = " ==EDITOR IS ON== ";
 constexpr std::string_view kExitEdit = "F2=Exit Edit";
 
@@ -88,24 +86,9 @@ void Enter(EditSession& s) {
 // Puts the link screen's rows back.
 void Leave(EditSession& s) {
   EraseMouseCursor();
-  Window(1, 1, 80, 25);
-  TextColor(15);
-  TextBackground(Colours().BackgroundColour);
-  GotoXY(46, 2);
-  Write(kLinkScreenNavigation);
-  WriteLn();
-  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
-  GotoXY(1, 25);
-  ClrEol();
-  Write(PageRows().keyRow);
-  GotoXY(1, 1);
-  ClrEol();
-  Write(PageRows().commandRow);
+  WhiteOnBackground();
+  DrawFrameRows(PageRows().commandRow, PageRows().keyRow);
   for (int c = 1; c <= 40; ++c) SetCell(2, c, kLineChar, TextAttribute());
-  GotoXY(77, 1);
-  Write("    ");
-  PaintRow(1, StatusAttribute);
-  PaintRow(25, StatusAttribute);
   GotoXY(s.column, s.row);
   DrawMouseCursor();
 }
@@ -415,7 +398,7 @@ bool MoveUpOneLine(EditSession& s) {
 void RunEditMode(DocumentWindow& window) {
   // A page move while the window is dirty writes it back first.
   Reading().writeBackWindow = WriteBackCache;
-  EditSession s{window};
+  EditSession s{window, 3, 1, PageFlags{}};
   Enter(s);
   for (;;) {
     if (EditingPass(s) != lineexit::F2) continue;

@@ -30,8 +30,6 @@ namespace {
 
 constexpr uint8_t kRunHelpTopic = 12;
 constexpr std::string_view kShellNotice = "Type \"Exit\" to return to Quendal..";
-constexpr std::string_view kRunKeyRow =
-    "Tab/Enter=activate CtrRt,F5=mark  F10=closelink  F4=linkprogram  F3=deletelink";
 
 bool CanOpen(const char* name) {
   DosFile f;
@@ -65,10 +63,7 @@ void LoadHistory(const std::string& name) {
 
 void TakeBuffersAgain() {
   TakeScreenSaveBuffer();
-  PageState& page = Page();
-  page.ScreenPage = static_cast<LineRecord*>(HeapTake(kPageLines * sizeof(LineRecord)));
-  page.PageCache = static_cast<LineRecord*>(HeapTake(kCacheCapacity * sizeof(LineRecord)));
-  History().block = static_cast<uint8_t*>(HeapTake(kHistoryBlockBytes));
+  TakeDocumentBuffers();
 }
 
 // The program may end while a run is under way (SIGTERM or SIGHUP in the
@@ -101,20 +96,8 @@ void EndRunCleanup() {
 void RedrawFrame() {
   WhiteOnBackground();
   ClrScr();
-  GotoXY(46, 2);
-  Write(kLinkScreenNavigation);
-  WriteLn();
-  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
-  GotoXY(1, 25);
-  Write(kRunKeyRow);
+  DrawFrameRows(kMakerCommandRow, kMakerKeyRow);
   GotoXY(1, 1);
-  ClrEol();
-  Write(kLinkScreenCommandRow);
-  GotoXY(1, 1);
-  for (int c = 1; c <= kScreenCols; ++c) {
-    SetCellAttribute(1, c, StatusAttribute);
-    SetCellAttribute(25, c, StatusAttribute);
-  }
   DrawMouseCursor();
 }
 

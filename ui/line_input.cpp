@@ -442,15 +442,13 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
   SetTextCursorVisible(false);
 }
 
-void TrimLowerCase(std::string& text) {
+std::string TrimBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  const auto last = text.find_last_not_of(' ');
-  text = LowerCaseCopy(std::string_view(text).substr(first, last - first + 1));
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
+
+void TrimLowerCase(std::string& text) { text = LowerCaseCopy(TrimBlanks(text)); }
 
 std::string LowerCaseCopy(std::string_view text) {
   std::string out(text);

@@ -52,6 +52,8 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
 // when no LineInput runs.
 bool LineInputText(std::string& text);
 
+// The text without the blanks (32 only) at both ends.
+std::string TrimBlanks(std::string_view text);
 // Empty and all-space texts become empty; otherwise blanks (32 only) at
 // both ends go and A-Z become a-z.
 void TrimLowerCase(std::string& text);

@@ -87,3 +87,8 @@ void WhiteOnBackground() {
   TextColor(15);
   TextBackground(Colours().BackgroundColour);
 }
+
+void PutText(int row, int col, std::string_view text, uint8_t attr) {
+  for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
+    SetCell(row, col + int(i), static_cast<uint8_t>(text[i]), attr);
+}

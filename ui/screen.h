@@ -35,6 +35,10 @@ void DrawBox(uint8_t borderColour, uint8_t background, uint8_t left, uint8_t top
 
 void SetTextCursorVisible(bool visible);
 
+// Writes text into the cells of row from column col on, in attribute attr,
+// cut at the right edge; the console and its cursor are left alone.
+void PutText(int row, int col, std::string_view text, uint8_t attr);
+
 // The whole screen as the window, white on the scheme's background.
 void WhiteOnBackground();
 
