@@ -245,6 +245,29 @@ uint64_t gChanges = 0;
 
 uint64_t FileChanges() { return gChanges; }
 
+namespace {
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp s;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.size = static_cast<int64_t>(st.st_size);
+  s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+}  // namespace
+
+FileStamp FileStampOf(std::string_view name) {
+  struct stat st;
+  if (stat(ResolveDosName(name).c_str(), &st) != 0) return FileStamp{};
+  return StampFrom(st);
+}
+
+FileStamp FileStampOf(const DosFile& f) {
+  struct stat st;
+  if (f.fd < 0 || fstat(f.fd, &st) != 0) return FileStamp{};
+  return StampFrom(st);
+}
+
 DosError FileCreate(DosFile& f, std::string_view name, int recordSize) {
   if (int e = Injected(FileCall::Create)) { return e; }
   ++gChanges;
@@ -368,6 +391,28 @@ DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
   // A partial record at the end is not part of the file's records: step back
   // over it so that the position stays on a record boundary.
   if (got % f.recordSize) lseek(f.fd, -(got % f.recordSize), SEEK_CUR);
+  return 0;
+}
+
+DosError FileReadAt(DosFile& f, int64_t record, void* buffer, int64_t count, int64_t& done) {
+  done = 0;
+  if (int e = Injected(FileCall::Read)) { return e; }
+  if (f.fd < 0) return doserr::NotOpen;
+  if (record < 0) return doserr::ReadFault;
+  const int64_t want = count * f.recordSize;
+  const int64_t from = record * f.recordSize;
+  int64_t got = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (got < want) {
+    ssize_t n = pread(f.fd, p + got, static_cast<size_t>(want - got), static_cast<off_t>(from + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return doserr::ReadFault;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  done = got / f.recordSize;
   return 0;
 }
 

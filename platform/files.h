@@ -48,6 +48,10 @@ DosError FileSizeRecords(DosFile& f, int64_t& records);  // whole records only
 // Reads up to count records; done tells how many whole records came (fewer
 // at the end of the file is not an error).
 DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done);
+// Reads up to count records from record index `record` on without moving
+// the file's position (and without a seek): for a look at records before
+// a write that goes on from where the position stands.
+DosError FileReadAt(DosFile& f, int64_t record, void* buffer, int64_t count, int64_t& done);
 // Writes count records; a short write (a full disk) is an error.
 DosError FileWrite(DosFile& f, const void* buffer, int64_t count);
 DosError FileTruncate(DosFile& f);  // at the current position
@@ -143,6 +147,22 @@ bool ExistsAsNonRegular(std::string_view name);
 // something too). Copies of file contents made before a change may no
 // longer match the file.
 uint64_t FileChanges();
+
+// What tells one state of a file from another without reading it: the
+// file it is (device and inode), its size and its last modification. Two
+// stamps that differ mean the file was replaced or written meanwhile; equal
+// stamps may still hide a write within one tick of the clock, which only
+// the bytes can tell.
+struct FileStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t size = -1;  // -1: no file
+  int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file a name leads to now (size -1 when there is none).
+FileStamp FileStampOf(std::string_view name);
+// The stamp of an open file.
+FileStamp FileStampOf(const DosFile& f);
 
 // The failure switch, for tests: a hook asked before every file call, with the
 // call's kind and how many calls of that kind it makes since the hook was set
