@@ -151,6 +151,13 @@ int Convert(int argc, char** argv) {
     ConversionHooks hooks;
     hooks.replaceExisting = [force](const std::string&) { return force; };
     hooks.progress = [&bar, size](int64_t done) { bar.Update(done, size); };
+    // Characters without a form: where the first stands in the link file.
+    hooks.unknown = [&bar, &output](int64_t count, int64_t line) {
+      bar.Clear();
+      Report(output + ":" + std::to_string(line),
+             std::to_string(count) + (count == 1 ? " character" : " characters") +
+                 " without a code page 437 form became ?, the first on this line");
+    };
     const char* message = nullptr;
     const ConversionResult r = ConvertTextFile(file, output, hooks, message);
     bar.Clear();

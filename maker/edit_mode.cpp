@@ -177,6 +177,21 @@ void Bottom(EditSession& s) {
   ShowEditPage(s);
 }
 
+// A notch of the wheel: the page moves three lines, each as Down on the
+// last row (or Up on the first) moves it, and the cursor keeps its place
+// on the screen.
+void Wheel(EditSession& s, int step) {
+  const int row = s.row;
+  for (int i = 0; i < 3; ++i) {
+    s.row = step > 0 ? kLastRow : kFirstRow;
+    const int32_t top = s.window.topRecord;
+    if (step > 0 ? !MoveDownOneLine(s) : !MoveUpOneLine(s)) break;
+    if (s.window.topRecord == top) break;
+  }
+  s.row = row;
+  ClampPosition(s);
+}
+
 // What the editor does with each exit code of LineInput, after the line
 // has been saved.
 struct ExitAction {
@@ -195,6 +210,8 @@ constexpr ExitAction kActions[] = {
     {lineexit::AltN, InsertLineAbove},
     {lineexit::AltY, DeleteLine},
     {lineexit::AltD, DeleteAndWrap},
+    {lineexit::WheelDown, [](EditSession& s) { Wheel(s, +1); }},
+    {lineexit::WheelUp, [](EditSession& s) { Wheel(s, -1); }},
 };
 
 bool SameLine(const LineRecord& a, const LineRecord& b) {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace {
 int FromErrno(int e) {
   switch (e) {
@@ -119,6 +121,40 @@ void SetFileCallHook(FileCallHook hook) {
 }
 
 namespace {
+// A CP437 byte with the case of its letter folded: A-Z and the accented
+// capitals that have a small letter in the code page.
+uint8_t FoldCp437(uint8_t b) {
+  if (b >= 'A' && b <= 'Z') return static_cast<uint8_t>(b - 'A' + 'a');
+  switch (b) {
+    case 0x80: return 0x87;  // C cedilla
+    case 0x8E: return 0x84;  // A diaeresis
+    case 0x8F: return 0x86;  // A ring
+    case 0x90: return 0x82;  // E acute
+    case 0x92: return 0x91;  // AE
+    case 0x99: return 0x94;  // O diaeresis
+    case 0x9A: return 0x81;  // U diaeresis
+    case 0xA5: return 0xA4;  // N tilde
+    default: return b;
+  }
+}
+
+bool HasHighBytes(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
+// Whether a directory entry's name shows as typed: the typed text is CP437
+// (what the keyboard gives), the entry's UTF-8 name shows in its CP437 form,
+// as the file list shows it; letters compare without regard to case.
+bool ShowsAs(const char* entry, std::string_view typed) {
+  const std::string_view e(entry);
+  const std::string shown = IsUtf8WithNonAscii(e) ? Utf8ToCp437(e) : std::string(e);
+  if (shown.size() != typed.size()) return false;
+  for (size_t i = 0; i < typed.size(); ++i)
+    if (FoldCp437(static_cast<uint8_t>(shown[i])) != FoldCp437(static_cast<uint8_t>(typed[i])))
+      return false;
+  return true;
+}
+
 // The document in hand is named the same way at every window load: the last
 // answer is kept, so that a crowded folder is not read again each time. It
 // is taken only while the same folder is current and the file it names is
@@ -151,15 +187,22 @@ std::string ResolveDosName(std::string_view name) {
     std::string candidate = out + comp;
     if (!comp.empty() && comp != "." && comp != ".." && !Exists(candidate)) {
       std::string dir = out.empty() ? "." : out;
+      // A typed name with characters past ASCII is CP437: it names the
+      // entry that shows as it; a new one gets that text's UTF-8 form.
+      const bool typedCp437 = HasHighBytes(comp) && !IsUtf8WithNonAscii(comp);
+      bool found = false;
       if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
-          if (strcasecmp(e->d_name, comp.c_str()) == 0) {
+          if (strcasecmp(e->d_name, comp.c_str()) == 0 ||
+              ((typedCp437 || HasHighBytes(e->d_name)) && ShowsAs(e->d_name, comp))) {
             candidate = out + e->d_name;
+            found = true;
             break;
           }
         }
         closedir(d);
       }
+      if (!found && typedCp437) candidate = out + Cp437TextToUtf8(comp);
     }
     out = candidate;
     if (slash == std::string::npos) break;
@@ -371,22 +414,33 @@ DosError FileSizeRecords(DosFile& f, int64_t& records) {
   return 0;
 }
 
-DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
-  if (int e = Injected(FileCall::Read)) { done = 0; return e; }
-  done = 0;
-  if (f.fd < 0) return doserr::NotOpen;
-  const int64_t want = count * f.recordSize;
+namespace {
+// Reads want bytes, or up to the end of the file: at the file's position
+// (from < 0) or at byte from without moving it. -1 on a failure.
+int64_t ReadBytes(int fd, void* buffer, int64_t want, int64_t from) {
   int64_t got = 0;
   auto* p = static_cast<char*>(buffer);
   while (got < want) {
-    ssize_t n = read(f.fd, p + got, static_cast<size_t>(want - got));
+    const auto size = static_cast<size_t>(want - got);
+    const ssize_t n = from < 0 ? read(fd, p + got, size)
+                               : pread(fd, p + got, size, static_cast<off_t>(from + got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return doserr::ReadFault;
+      return -1;
     }
     if (n == 0) break;
     got += n;
   }
+  return got;
+}
+}  // namespace
+
+DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
+  if (int e = Injected(FileCall::Read)) { done = 0; return e; }
+  done = 0;
+  if (f.fd < 0) return doserr::NotOpen;
+  const int64_t got = ReadBytes(f.fd, buffer, count * f.recordSize, -1);
+  if (got < 0) return doserr::ReadFault;
   done = got / f.recordSize;
   // A partial record at the end is not part of the file's records: step back
   // over it so that the position stays on a record boundary.
@@ -399,19 +453,8 @@ DosError FileReadAt(DosFile& f, int64_t record, void* buffer, int64_t count, int
   if (int e = Injected(FileCall::Read)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (record < 0) return doserr::ReadFault;
-  const int64_t want = count * f.recordSize;
-  const int64_t from = record * f.recordSize;
-  int64_t got = 0;
-  auto* p = static_cast<char*>(buffer);
-  while (got < want) {
-    ssize_t n = pread(f.fd, p + got, static_cast<size_t>(want - got), static_cast<off_t>(from + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return doserr::ReadFault;
-    }
-    if (n == 0) break;
-    got += n;
-  }
+  const int64_t got = ReadBytes(f.fd, buffer, count * f.recordSize, record * f.recordSize);
+  if (got < 0) return doserr::ReadFault;
   done = got / f.recordSize;
   return 0;
 }

@@ -25,6 +25,16 @@ void GiveUp(DosFile& f, std::string_view message) {
   (void)FileClose(f);  // only read; the job's failure is the one told
 }
 
+// A key pressed while the printer took nothing: the user asked to stop,
+// and the printer has not failed. What it was given stays given; the rest
+// of the line it was taking and the last page's form feed follow once it
+// takes bytes again, while the program goes on.
+void StoppedWhileWaiting(DosFile& f, bool eject = true, bool told = false) {
+  PrinterFinishStopped(eject ? "\x0C\r\n" : "");
+  if (!told) MessageBox("Print job stopped");
+  if (FileClose(f) != 0) MessageBox("could not access file");
+}
+
 }  // namespace
 
 void PrintDocument(const std::string& fileName) {
@@ -42,6 +52,7 @@ void PrintDocument(const std::string& fileName) {
     return;
   }
 
+  bool told = false;
   for (;;) {
     LineRecord record;
     int64_t done = 0;
@@ -50,14 +61,18 @@ void PrintDocument(const std::string& fileName) {
     // A page break is the form feed alone: the next line starts at the top
     // of the new page.
     const int result = record.IsPageBreak() ? PrinterWrite("\x0C") : PrinterWriteLine(record.Text());
+    if (result == kPrinterStopped) return StoppedWhileWaiting(f);
     if (result != 0) return GiveUp(f, "Printer error");
     if (KeyPressed()) {
       if (ReadKey() == 0) ReadKey();
       MessageBox("Print job stopped");
+      told = true;
       break;
     }
   }
-  if (PrinterWriteLine("\x0C") != 0) return GiveUp(f, "Printer error");
+  const int ejected = PrinterWriteLine("\x0C");
+  if (ejected == kPrinterStopped) return StoppedWhileWaiting(f, false, told);
+  if (ejected != 0) return GiveUp(f, "Printer error");
   if (PrinterEndJob() != 0) {
     MessageBox("Printer error");
     (void)FileClose(f);  // only read; the printer's failure is the one told

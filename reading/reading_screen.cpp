@@ -101,6 +101,17 @@ void Down(MakerState& s, PageFlags& f) {
   CursorDown(s, f);
 }
 
+// A notch of the wheel: the page moves, the cursor stays on its row.
+void WheelDown(MakerState& s, PageFlags& f) {
+  CancelIfMarked(s);
+  ScrollByWheel(s, f, +1);
+}
+
+void WheelUp(MakerState& s, PageFlags& f) {
+  CancelIfMarked(s);
+  ScrollByWheel(s, f, -1);
+}
+
 void PageDown(MakerState& s, PageFlags& f) {
   if (s.topRecord + kPageLines <= Page().DocumentEnd(s.cacheCount)) {
     s.topRecord += kPageLines;
@@ -159,6 +170,8 @@ constexpr Command kReadingCommands[] = {
     {true, scan::PgDn, PageDown},
     {true, scan::CtrlPgDn, Bottom},
     {true, scan::CtrlPgUp, Top},
+    {true, scan::WheelDown, WheelDown},
+    {true, scan::WheelUp, WheelUp},
 };
 
 }  // namespace

@@ -31,7 +31,8 @@ constexpr EditExit kEditExits[] = {
     {scan::PgDn, lineexit::PgDn},     {scan::PgUp, lineexit::PgUp},
     {scan::AltN, lineexit::AltN},     {scan::AltY, lineexit::AltY},
     {scan::CtrlPgUp, lineexit::CtrlPgUp}, {scan::CtrlPgDn, lineexit::CtrlPgDn},
-    {scan::Down, lineexit::Down},
+    {scan::Down, lineexit::Down},     {scan::WheelUp, lineexit::WheelUp},
+    {scan::WheelDown, lineexit::WheelDown},
 };
 
 const uint8_t* EditExitFor(uint8_t sc) {
@@ -177,6 +178,20 @@ void Backspace(Field& f) {
   f.WriteSpaces(k, 1);
   if (f.cursor >= f.len && f.len > 0) --f.len;
   --f.cursor;
+}
+
+// A character typed or pasted: the printable ASCII and everything from
+// 80h on (accented letters, box drawing, the Greek and mathematical signs).
+bool Typeable(uint8_t k) { return (k >= 32 && k <= 126) || k >= 0x80; }
+
+// Edit mode with insert on: a character inserted into a full line would
+// push the line's last character out. It fits only when that character is
+// a blank no link covers.
+bool InsertFits(const Field& f) {
+  if (f.len < f.maxLength || f.cursor > f.len) return true;
+  if (f.buf[f.len] != ' ') return false;
+  return !(f.links && f.links->coversColumn &&
+           f.links->coversColumn(f.startRow, f.startColumn + f.len - 1));
 }
 
 // Returns true when the keystroke ends the call (edit mode, column 80 of
@@ -426,7 +441,15 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
           f.GotoIndex(f.cursor);
         }
       }
-    } else if (k >= 32 && k <= 126) {
+    } else if (Typeable(k)) {
+      if (f.edit && insertMode && !f.fresh && !InsertFits(f)) {
+        // The line is full: the character is refused and the line, its
+        // links and the cursor stay. What else of a paste waits goes too.
+        Beep();
+        DropWaitingCharacters();
+        DrawMouseCursor();
+        continue;
+      }
       const bool ends = Type(f, k, insertMode);
       f.GotoIndex(f.cursor);
       if (ends) finish(lineexit::Enter);

@@ -53,9 +53,13 @@ uint8_t* ScreenSaveBuffer();
 void SaveScreen();
 void RestoreScreen();
 
-// The mouse cursor: a block in one cell, drawn only while the mouse is in use.
+// The mouse cursor: a block in one cell, drawn only while the mouse is in
+// use, and only once the mouse has been moved or clicked: before that it
+// would hide a letter from a user who works with the keyboard alone.
 struct MouseState {
   bool MouseEnabled = false;
+  // The block has been drawn since the first mouse report.
+  bool CursorShown = false;
   uint8_t MouseThreshold = 0;
   uint8_t MouseRow = 11, MouseColumn = 40;
   uint8_t MouseCursorSave[2] = {' ', 0x07};

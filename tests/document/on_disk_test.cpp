@@ -30,16 +30,17 @@ class OnDiskTest : public PlatformTest {
     Page().PageCache = static_cast<LineRecord*>(HeapTake(40000));
     Page().linesOnPage = 22;
   }
+  // The window of the first page, read afresh.
+  void LoadFirstWindow() {
+    DocumentWindow window{"doc.qdv", CacheInvalid, 1, cacheCount};
+    PageFlags flags;
+    EXPECT_FALSE(LoadCacheWindow(window, flags));
+    cacheFirst = window.cacheFirst;
+    cacheCount = window.cacheCount;
+  }
   void Load(const std::vector<LineRecord>& doc) {
     dir.Write("doc.qdv", testdoc::Bytes(doc));
-    cacheFirst = CacheInvalid;
-    {
-      DocumentWindow window{"doc.qdv", cacheFirst, 1, cacheCount};
-      PageFlags flags;
-      EXPECT_FALSE(LoadCacheWindow(window, flags));
-      cacheFirst = window.cacheFirst;
-      cacheCount = window.cacheCount;
-    }
+    LoadFirstWindow();
   }
   // Writes the file as another program would, in place: with the
   // modification time it had (keepTime), so that only the bytes tell, or
@@ -92,14 +93,7 @@ TEST_F(OnDiskTest, ChangesShowInTheStampOrInTheBytes) {
   other[10] = Line("line Y");
   OtherProgramWrites(other, false);
   EXPECT_TRUE(ChangedOnDisk("doc.qdv"));
-  cacheFirst = CacheInvalid;
-  {
-      DocumentWindow window{"doc.qdv", cacheFirst, 1, cacheCount};
-      PageFlags flags;
-      EXPECT_FALSE(LoadCacheWindow(window, flags));
-      cacheFirst = window.cacheFirst;
-      cacheCount = window.cacheCount;
-    }
+  LoadFirstWindow();
   EXPECT_EQ(std::string(Page().PageCache[9].Text().substr(1)), "line X");
   EXPECT_EQ(std::string(Page().PageCache[10].Text().substr(1)), "line Y");
   EXPECT_FALSE(ChangedOnDisk("doc.qdv"));
