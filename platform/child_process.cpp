@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
@@ -36,14 +37,47 @@ namespace {
 constexpr const char* kChildModesOff =
     "\033[0m\033[?25h\033[?1000l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l"
     "\033[?2004l\033[?1049l";
-// How long a child has to end after it was told the terminal hung up.
-constexpr int kHangUpGraceMs = 2000;
+// How long the child's group has to end after it was told its terminal
+// hung up, before it is killed: the program is to be gone within 2 s of
+// the signal that ends it.
+constexpr int kHangUpGraceMs = 1000;
+// What one pass of the relay reads from the child: small enough that keys
+// and signals are looked at between two pieces whatever the child writes.
+constexpr std::size_t kRelayPiece = 4096;
+// After the child's end, what is still in its terminal is shown, up to
+// this much (a process it left behind may go on writing).
+constexpr int kFinalPieces = 64;
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Writes to the real terminal at its own speed. A write held up by a slow
+// terminal gives way to an ending signal (which interrupts it); a terminal
+// that is gone ends the program as a hang-up would.
+void WriteToTerminal(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(STDOUT_FILENO, data, size);
+    if (n < 0 && errno == EINTR) {
+      if (TerminalEndRequested()) return;
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) {
+      struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+      if (TerminalEndRequested()) return;
+      continue;
+    }
+    if (n <= 0) {
+      TerminalLost();
+      return;
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -201,32 +235,59 @@ int OpenPidFd(pid_t pid) {
 #endif
 }
 
-// Reads what the child wrote; false at its end (all its terminal's
-// descriptors closed).
-bool RelayOutput(int master, bool real, VTerm* vt) {
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return true;
-    if (n <= 0) return false;
-    if (real) WriteAll(STDOUT_FILENO, buf, static_cast<std::size_t>(n));
-    vterm_input_write(vt, buf, static_cast<std::size_t>(n));
-  }
+enum class Piece { Relayed, NoneYet, End };
+
+// One piece of what the child wrote, to the real terminal and the
+// emulator. End: all the descriptors of the child's terminal are closed.
+Piece RelayOutput(int master, bool real, bool toTerminal, VTerm* vt) {
+  char buf[kRelayPiece];
+  ssize_t n;
+  do n = read(master, buf, sizeof buf);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EAGAIN) return Piece::NoneYet;
+  if (n <= 0) return Piece::End;
+  if (real && toTerminal) WriteToTerminal(buf, static_cast<std::size_t>(n));
+  vterm_input_write(vt, buf, static_cast<std::size_t>(n));
+  return Piece::Relayed;
 }
 
-// Relays until the child ends; its wait status.
+// The child's whole process group is told that its terminal hangs up (and
+// woken, should it be stopped).
+void HangUpGroup(pid_t pid) {
+  kill(-pid, SIGHUP);
+  kill(-pid, SIGCONT);
+  kill(pid, SIGHUP);
+}
+
+// Relays until the child ends; its wait status. Every pass looks at the
+// keyboard, the signals and the child's end, and relays at most one piece
+// of the child's output, so that a child that never stops writing cannot
+// shut the user out. When the program is to end (an ending signal, or the
+// terminal gone) the child's group is hung up, and killed if it has not
+// ended after the grace time.
 int Relay(pid_t pid, int master, bool real, VTerm* vt) {
   const int pidfd = OpenPidFd(pid);
   const int wake = real ? TerminalWakeDescriptor() : -1;
   bool outputOpen = true, inputOpen = real;
   WindowSize size = TerminalSize(real);
-  bool hungUp = false;
+  bool hungUp = false, killed = false;
   auto hungUpAt = std::chrono::steady_clock::now();
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid || (done < 0 && errno == ECHILD)) break;
+    if (real && TerminalEndRequested() && !hungUp) {
+      HangUpGroup(pid);
+      hungUp = true;
+      hungUpAt = std::chrono::steady_clock::now();
+    }
+    if (hungUp && !killed &&
+        std::chrono::steady_clock::now() - hungUpAt >
+            std::chrono::milliseconds(kHangUpGraceMs)) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      killed = true;
+    }
     struct pollfd fds[4];
     int n = 0;
     const int iOut = outputOpen ? n : -1;
@@ -235,26 +296,25 @@ int Relay(pid_t pid, int master, bool real, VTerm* vt) {
     if (inputOpen) fds[n++] = {STDIN_FILENO, POLLIN, 0};
     const int iWake = wake >= 0 ? n : -1;
     if (wake >= 0) fds[n++] = {wake, POLLIN, 0};
-    const int iPid = pidfd >= 0 ? n : -1;
     if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
     // Without a process descriptor the end is noticed by polling.
-    const int timeout = hungUp ? 100 : (pidfd >= 0 ? -1 : 100);
-    if (poll(fds, static_cast<nfds_t>(n), timeout) < 0 && errno != EINTR) break;
-    if (iOut >= 0 && fds[iOut].revents) outputOpen = RelayOutput(master, real, vt);
+    const int timeout = hungUp ? 50 : (pidfd >= 0 ? -1 : 100);
+    if (poll(fds, static_cast<nfds_t>(n), timeout) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     if (iIn >= 0 && fds[iIn].revents) {
       char buf[1024];
       const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
       if (got > 0) {
         WriteAll(master, buf, static_cast<std::size_t>(got));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        inputOpen = false;  // the terminal went away: the child hears of it
-        if (!hungUp) {
-          kill(-pid, SIGHUP);
-          hungUp = true;
-          hungUpAt = std::chrono::steady_clock::now();
-        }
+        inputOpen = false;  // the terminal went away
+        TerminalLost();
       }
     }
+    if (iOut >= 0 && fds[iOut].revents)
+      outputOpen = RelayOutput(master, real, !TerminalEndRequested(), vt) != Piece::End;
     if (iWake >= 0 && fds[iWake].revents) {
       DrainTerminalWake();
       const WindowSize now = TerminalSize(real);
@@ -263,22 +323,12 @@ int Relay(pid_t pid, int master, bool real, VTerm* vt) {
         SetPtySize(master, size);
         vterm_set_size(vt, size.rows, size.cols);
       }
-      if (TerminalEndRequested() && !hungUp) {
-        kill(-pid, SIGHUP);
-        hungUp = true;
-        hungUpAt = std::chrono::steady_clock::now();
-      }
-    }
-    (void)iPid;
-    if (hungUp && std::chrono::steady_clock::now() - hungUpAt >
-                      std::chrono::milliseconds(kHangUpGraceMs)) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
     }
   }
   if (pidfd >= 0) close(pidfd);
   // What the child wrote just before it ended.
-  if (outputOpen) RelayOutput(master, real, vt);
+  for (int i = 0; outputOpen && i < kFinalPieces; ++i)
+    outputOpen = RelayOutput(master, real, !TerminalEndRequested(), vt) == Piece::Relayed;
   return status;
 }
 
@@ -364,8 +414,10 @@ ChildOutcome RunChild(const std::string& path, const std::vector<std::string>& a
     }
   }
   close(errorPipe[0]);
-  if (haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModes);
-  if (real) WriteAll(STDOUT_FILENO, kChildModesOff);
+  // On the way out nothing waits for a terminal that may not be read.
+  const bool ending = real && TerminalEndRequested();
+  if (haveModes) tcsetattr(STDIN_FILENO, ending ? TCSANOW : TCSADRAIN, &shellModes);
+  if (real) WriteToTerminal(kChildModesOff, std::strlen(kChildModesOff));
   replyTo = -1;
   vterm_free(vt);
   close(master);
