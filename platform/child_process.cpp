@@ -334,14 +334,114 @@ int Relay(pid_t pid, int master, bool real, VTerm* vt) {
 
 }  // namespace
 
+namespace {
+
+// The child's pseudo-terminal, in the modes the user's shell has, and the
+// emulator that keeps its screen, started from the page.
+struct ChildTerminal {
+  bool real = false;       // a real terminal is relayed to
+  bool haveModes = false;  // the shell's modes were read
+  struct termios shellModes {};
+  int master = -1, slave = -1;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  int replyTo = -1;  // where the emulator's answers go without a terminal
+};
+
+// Opens the pseudo-terminal; 0 or the system's error number.
+int OpenChildTerminal(ChildTerminal& t, const WindowSize& size) {
+  // The child's terminal starts in the modes the user's shell has.
+  t.haveModes = t.real && tcgetattr(STDIN_FILENO, &t.shellModes) == 0;
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(size.rows);
+  ws.ws_col = static_cast<unsigned short>(size.cols);
+  if (openpty(&t.master, &t.slave, nullptr, t.haveModes ? &t.shellModes : nullptr, &ws) != 0)
+    return errno;
+  fcntl(t.master, F_SETFD, FD_CLOEXEC);
+  fcntl(t.slave, F_SETFD, FD_CLOEXEC);
+  return 0;
+}
+
+// The emulator holds the page as the child finds it; the real terminal
+// shows the same.
+void StartEmulator(ChildTerminal& t, const WindowSize& size) {
+  t.vt = vterm_new(size.rows, size.cols);
+  vterm_set_utf8(t.vt, 1);
+  t.replyTo = t.real ? -1 : t.master;
+  vterm_output_set_callback(t.vt, OnEmulatorOutput, &t.replyTo);
+  t.screen = vterm_obtain_screen(t.vt);
+  vterm_screen_enable_altscreen(t.screen, 1);
+  vterm_screen_reset(t.screen, 1);
+  const std::string start = PageAsTerminalBytes();
+  vterm_input_write(t.vt, start.data(), start.size());
+  if (t.real) WriteAll(STDOUT_FILENO, start);
+  // Keys go to the child's terminal, which does its own line editing.
+  if (t.haveModes) {
+    struct termios raw = t.shellModes;
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  }
+}
+
+// Starts the child on the pseudo-terminal and relays until it has ended;
+// a start that failed reports the error its exec gave.
+void StartAndRelay(ChildTerminal& t, const std::string& path, const std::vector<std::string>& argv,
+                   int errorPipe[2], ChildOutcome& outcome) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) ExecChild(t.slave, errorPipe[1], path.c_str(), args.data());
+  close(t.slave);
+  close(errorPipe[1]);
+  if (pid < 0) {
+    outcome.startError = errno;
+    return;
+  }
+  int e = 0;
+  ssize_t got;
+  do got = read(errorPipe[0], &e, sizeof e);
+  while (got < 0 && errno == EINTR);
+  int status = 0;
+  if (got == static_cast<ssize_t>(sizeof e)) {
+    outcome.startError = e;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  // Keys typed ahead of the start (after the answer to a question, in the
+  // same burst) are the child's first input.
+  if (t.real) WriteAll(t.master, TakeTypeAhead());
+  fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+  status = Relay(pid, t.master, t.real, t.vt);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  else outcome.exitCode = WEXITSTATUS(status);
+  CopyScreenToPage(t.vt, t.screen);
+}
+
+// The user's modes back, the child's modes off, the emulator and the
+// pseudo-terminal gone.
+void CloseChildTerminal(ChildTerminal& t) {
+  // On the way out nothing waits for a terminal that may not be read.
+  const bool ending = t.real && TerminalEndRequested();
+  if (t.haveModes) tcsetattr(STDIN_FILENO, ending ? TCSANOW : TCSADRAIN, &t.shellModes);
+  if (t.real) WriteToTerminal(kChildModesOff, std::strlen(kChildModesOff));
+  t.replyTo = -1;
+  vterm_free(t.vt);
+  close(t.master);
+}
+
+}  // namespace
+
 ChildOutcome RunChild(const std::string& path, const std::vector<std::string>& argv) {
   ChildOutcome outcome;
   if (int e = StartCheck(path)) {
     outcome.startError = e;
     return outcome;
   }
-  const bool real = TerminalStarted();
-  const WindowSize size = TerminalSize(real);
+  ChildTerminal t;
+  t.real = TerminalStarted();
+  const WindowSize size = TerminalSize(t.real);
 
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -349,77 +449,15 @@ ChildOutcome RunChild(const std::string& path, const std::vector<std::string>& a
     return outcome;
   }
   SuspendTerminal();
-  // The child's terminal starts in the modes the user's shell has.
-  struct termios shellModes {};
-  const bool haveModes = real && tcgetattr(STDIN_FILENO, &shellModes) == 0;
-  struct winsize ws {};
-  ws.ws_row = static_cast<unsigned short>(size.rows);
-  ws.ws_col = static_cast<unsigned short>(size.cols);
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, haveModes ? &shellModes : nullptr, &ws) != 0) {
-    outcome.startError = errno;
+  if (int e = OpenChildTerminal(t, size)) {
+    outcome.startError = e;
     close(errorPipe[0]);
     close(errorPipe[1]);
     return outcome;
   }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
-
-  VTerm* vt = vterm_new(size.rows, size.cols);
-  vterm_set_utf8(vt, 1);
-  int replyTo = real ? -1 : master;
-  vterm_output_set_callback(vt, OnEmulatorOutput, &replyTo);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_enable_altscreen(screen, 1);
-  vterm_screen_reset(screen, 1);
-  const std::string start = PageAsTerminalBytes();
-  vterm_input_write(vt, start.data(), start.size());
-  if (real) WriteAll(STDOUT_FILENO, start);
-
-  // Keys go to the child's terminal, which does its own line editing.
-  if (haveModes) {
-    struct termios raw = shellModes;
-    cfmakeraw(&raw);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-  }
-
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) ExecChild(slave, errorPipe[1], path.c_str(), args.data());
-  close(slave);
-  close(errorPipe[1]);
-  if (pid < 0) {
-    outcome.startError = errno;
-  } else {
-    int e = 0;
-    ssize_t got;
-    do got = read(errorPipe[0], &e, sizeof e);
-    while (got < 0 && errno == EINTR);
-    int status = 0;
-    if (got == static_cast<ssize_t>(sizeof e)) {
-      outcome.startError = e;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    } else {
-      // Keys typed ahead of the start (after the answer to a question, in
-      // the same burst) are the child's first input.
-      if (real) WriteAll(master, TakeTypeAhead());
-      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-      status = Relay(pid, master, real, vt);
-      if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-      else outcome.exitCode = WEXITSTATUS(status);
-      CopyScreenToPage(vt, screen);
-    }
-  }
+  StartEmulator(t, size);
+  StartAndRelay(t, path, argv, errorPipe, outcome);
   close(errorPipe[0]);
-  // On the way out nothing waits for a terminal that may not be read.
-  const bool ending = real && TerminalEndRequested();
-  if (haveModes) tcsetattr(STDIN_FILENO, ending ? TCSANOW : TCSADRAIN, &shellModes);
-  if (real) WriteToTerminal(kChildModesOff, std::strlen(kChildModesOff));
-  replyTo = -1;
-  vterm_free(vt);
-  close(master);
+  CloseChildTerminal(t);
   return outcome;
 }
