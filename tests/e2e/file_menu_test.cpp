@@ -15,18 +15,6 @@
 
 namespace {
 
-// The link file of these lines: one reused record, so text bytes past a
-// line's length keep what the lines before left there.
-std::string LinkFileOf(const std::vector<std::string>& lines) {
-  std::string rec(100, '\0'), out;
-  rec[0] = 1;
-  for (const std::string& l : lines) {
-    rec[1] = static_cast<char>(l.size() + 1);
-    std::memcpy(&rec[3], l.data(), l.size());
-    out += rec;
-  }
-  return out;
-}
 
 bool Highlighted(const PtyProgram& p, int row) {
   const PtyProgram::Cell c = p.CellAt(row, 30);

@@ -418,3 +418,14 @@ long long PtyProgram::CpuNanoseconds() const {
   if (!(in >> ns)) return -1;
   return ns;
 }
+
+std::string LinkFileOf(const std::vector<std::string>& lines) {
+  std::string rec(100, '\0'), out;
+  rec[0] = 1;
+  for (const std::string& l : lines) {
+    rec[1] = static_cast<char>(l.size() + 1);
+    std::memcpy(&rec[3], l.data(), l.size());
+    out += rec;
+  }
+  return out;
+}

@@ -213,6 +213,10 @@ struct RecordSlot {
   int32_t target = 0;  // 0 empty, -1 a program link, n record n
   int start = 0, length = 0;
 };
+// The link file a conversion makes of these lines: one record reused, so
+// text bytes past a line's length keep what the lines before left there.
+std::string LinkFileOf(const std::vector<std::string>& lines);
+
 // 100 bytes: kind 1, the length byte, the text bytes exactly as given (the
 // rest zero), then up to three slots.
 std::string RawRecord(const std::string& bytes, int length, std::vector<RecordSlot> slots = {});

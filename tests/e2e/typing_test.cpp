@@ -25,18 +25,6 @@ int Bells(const PtyProgram& p) {
   return static_cast<int>(std::count(out.begin(), out.end(), '\a'));
 }
 
-// A converted text's link file: one record reused, so bytes past a line's
-// length keep what earlier lines left there.
-std::string LinkFileOf(const std::vector<std::string>& lines) {
-  std::string rec(100, '\0'), out;
-  rec[0] = 1;
-  for (const std::string& l : lines) {
-    rec[1] = static_cast<char>(l.size() + 1);
-    std::memcpy(&rec[3], l.data(), l.size());
-    out += rec;
-  }
-  return out;
-}
 
 // The colours of a row's 80 cells.
 std::vector<std::pair<int, int>> RowColours(const PtyProgram& p, int row) {
