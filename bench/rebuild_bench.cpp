@@ -58,19 +58,19 @@ Times Rebuild(const std::string& name) {
   page.ScreenPage = static_cast<LineRecord*>(HeapTake(2200));
   page.linesOnPage = 22;
   ShowDocumentError(CountRecords(name));
-  int32_t cacheFirst = CacheInvalid, topRecord = kRecords / 2, cacheCount = 0;
-  bool failed = false, atEnd = false;
-  LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, name);
+  DocumentWindow window{name, CacheInvalid, kRecords / 2, 0};
+  PageFlags flags;
+  LoadWindowOrEnd(window, flags);
   page.editorOn = true;
   std::memmove(static_cast<void*>(page.PageCache + 1), page.PageCache,
-               sizeof(LineRecord) * cacheCount);
+               sizeof(LineRecord) * window.cacheCount);
   page.PageCache[0] = BlankRecord();
-  cacheCount += 1;
+  window.cacheCount += 1;
   page.cacheDirty = true;
 
   gFlushSeconds = 0;
   const auto t = Clock::now();
-  const bool ok = WriteBackCache(name, topRecord, cacheFirst, cacheCount);
+  const bool ok = WriteBackCache(window);
   const Times r{Seconds(t), gFlushSeconds};
   if (!ok || page.recordCount != kRecords + 1)
     std::fprintf(stderr, "the rebuild of %s failed\n", name.c_str());

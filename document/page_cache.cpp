@@ -42,8 +42,13 @@ DocumentError CountRecords(const std::string& fileName) {
   return {};
 }
 
-DocumentError LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount,
-                              bool& failed, bool& atEnd, const std::string& fileName) {
+DocumentError LoadCacheWindow(DocumentWindow& window, PageFlags& flags) {
+  int32_t& cacheFirst = window.cacheFirst;
+  int32_t& cacheCount = window.cacheCount;
+  const int32_t top = window.topRecord;
+  const std::string& fileName = window.fileName;
+  bool& failed = flags.failed;
+  bool& atEnd = flags.atEnd;
   PageState& page = Page();
   if (cacheFirst < kLowWindowStart) cacheFirst = CacheInvalid;
   // Forward when the page's last line counted so far lies past a window

@@ -7,19 +7,19 @@
 #include <string_view>
 
 #include "document/document_error.h"
+#include "document/page_state.h"
 
 // Counts the records of the document into Page().recordCount. A file that
 // cannot be opened leaves the count as it was (the load that follows then
 // fails); any later failure is fatal.
 DocumentError CountRecords(const std::string& fileName);
 
-// Chooses a window that holds record top (and, going forward, the page's
+// Chooses a window that holds record topRecord (and, going forward, the page's
 // lines counted so far) and reads it into the PageCache. A window starting
 // past the end of the file sets atEnd and reads nothing; going forward,
 // cacheFirst is then put back to the last loaded window. A file failure
 // sets failed and is fatal.
-DocumentError LoadCacheWindow(int32_t& cacheFirst, int32_t top, int32_t& cacheCount,
-                              bool& failed, bool& atEnd, const std::string& fileName);
+DocumentError LoadCacheWindow(DocumentWindow& window, PageFlags& flags);
 
 // Disk traffic of the window, for the benchmarks.
 struct PageCacheStats {

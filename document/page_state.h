@@ -18,6 +18,22 @@ struct SelectedLink {
   uint8_t slot = 0;     // 1..3
 };
 
+// Where the document in hand is and which part of it is in memory: its
+// file, the first record of the PageCache window (CacheInvalid: none), the
+// record on the first page row, and how many records the window holds.
+struct DocumentWindow {
+  std::string fileName;
+  int32_t cacheFirst = CacheInvalid;
+  int32_t topRecord = 1;
+  int32_t cacheCount = 0;
+};
+
+// What a page display reports: a file failure, and a page past the end.
+struct PageFlags {
+  bool failed = false;
+  bool atEnd = false;
+};
+
 // The link index of a row and slot: row * 3 + slot - 1 (0 means none).
 inline uint8_t LinkIndex(int row, int slot) { return static_cast<uint8_t>(row * 3 + slot - 1); }
 

@@ -77,7 +77,7 @@ void Enter(EditSession& s) {
   Write(kExitEdit);
   PageState& page = Page();
   page.cacheDirty = false;
-  page.loadedCount = s.cacheCount;
+  page.loadedCount = s.window.cacheCount;
   page.windowLinesMoved = false;
   page.editorOn = true;
   SetTextCursorVisible(true);
@@ -128,25 +128,25 @@ void ToPageTop(EditSession& s) {
 }
 
 void PageDown(EditSession& s) {
-  if (s.topRecord + kPageLines > Page().DocumentEnd(s.cacheCount)) return;
+  if (s.window.topRecord + kPageLines > Page().DocumentEnd(s.window.cacheCount)) return;
   ToPageTop(s);
-  s.topRecord += kPageLines;
+  s.window.topRecord += kPageLines;
   ShowEditPage(s);
 }
 
 void PageUp(EditSession& s) {
-  if (s.topRecord <= 1 || !SaveWindow(s)) return;
+  if (s.window.topRecord <= 1 || !SaveWindow(s)) return;
   ToPageTop(s);
-  s.atEnd = false;
-  s.topRecord -= kPageLines;
+  s.flags.atEnd = false;
+  s.window.topRecord -= kPageLines;
   ShowEditPage(s);
 }
 
 void Top(EditSession& s) {
   if (!SaveWindow(s)) return;
   ToPageTop(s);
-  s.atEnd = false;
-  s.topRecord = 1;
+  s.flags.atEnd = false;
+  s.window.topRecord = 1;
   ShowEditPage(s);
 }
 
@@ -156,13 +156,13 @@ void Top(EditSession& s) {
 void Bottom(EditSession& s) {
   PageState& page = Page();
   const bool dirty = page.cacheDirty;
-  if (!WriteBackCache(s.fileName, s.topRecord, s.cacheFirst, s.cacheCount)) {
+  if (!WriteBackCache(s.window)) {
     if (dirty) return;
     page.cacheDirty = false;
   }
-  s.cacheFirst = CacheInvalid;
+  s.window.cacheFirst = CacheInvalid;
   ToPageTop(s);
-  s.topRecord = std::max<int32_t>(1, page.recordCount - (kPageLines - 1));
+  s.window.topRecord = std::max<int32_t>(1, page.recordCount - (kPageLines - 1));
   ShowEditPage(s);
 }
 
@@ -195,7 +195,7 @@ uint8_t EditingPass(EditSession& s) {
   PageState& page = Page();
   // A window that reached its capacity and could not be written back then
   // is tried again, so that the next insertion has room.
-  if (page.cacheDirty && s.cacheCount >= kCacheCapacity && SaveWindow(s)) ShowEditPage(s);
+  if (page.cacheDirty && s.window.cacheCount >= kCacheCapacity && SaveWindow(s)) ShowEditPage(s);
   ClampPosition(s);
 
   SetTextCursorVisible(false);
@@ -214,7 +214,7 @@ uint8_t EditingPass(EditSession& s) {
   uint8_t code = lineexit::Accept;
   int cursor = s.column;
   LineInput(working, static_cast<int>(working.size()), kLineWidth, InsertMode(), code,
-            kEditHelpTopic, s.topRecord, cursor, &PageEditorLinks());
+            kEditHelpTopic, s.window.topRecord, cursor, &PageEditorLinks());
   SetTextCursorVisible(false);
   s.row = WhereY();
   s.column = cursor;
@@ -226,7 +226,7 @@ uint8_t EditingPass(EditSession& s) {
   const bool inserting = split || code == lineexit::AltN;
   // Still no room (the write-back keeps failing): nothing is inserted, and
   // a split line gets its cut-off part back.
-  const bool room = s.cacheCount < kCacheCapacity;
+  const bool room = s.window.cacheCount < kCacheCapacity;
   if (inserting && !room) {
     if (split) working = (working + carried).substr(0, kLineWidth);
     carried.clear();
@@ -266,7 +266,7 @@ uint8_t EditingPass(EditSession& s) {
     if (a.code == code) a.run(s);
 
   EraseMouseCursor();
-  HighlightLinks(s.topRecord);
+  HighlightLinks(s.window.topRecord);
   DrawMouseCursor();
   SetTextCursorVisible(true);
   ClampPosition(s);
@@ -281,13 +281,13 @@ uint8_t EditingPass(EditSession& s) {
 // window goes, so that the screen shows the edits just made.
 static void ShowHeldLines(EditSession& s) {
   PageState& page = Page();
-  const int32_t last = std::min(s.cacheFirst + s.cacheCount - 1, page.DocumentEnd(s.cacheCount));
-  if (s.topRecord > last) s.topRecord = last - (kPageLines - 1);
-  s.topRecord = std::max({s.topRecord, s.cacheFirst, int32_t{1}});
-  const int32_t lines = std::clamp<int32_t>(last - s.topRecord + 1, 0, kPageLines);
+  const int32_t last = std::min(s.window.cacheFirst + s.window.cacheCount - 1, page.DocumentEnd(s.window.cacheCount));
+  if (s.window.topRecord > last) s.window.topRecord = last - (kPageLines - 1);
+  s.window.topRecord = std::max({s.window.topRecord, s.window.cacheFirst, int32_t{1}});
+  const int32_t lines = std::clamp<int32_t>(last - s.window.topRecord + 1, 0, kPageLines);
   for (int32_t i = 0; i < lines; ++i) {
     LineRecord& entry = page.ScreenPage[i];
-    entry = page.PageCache[s.topRecord - s.cacheFirst + i];
+    entry = page.PageCache[s.window.topRecord - s.window.cacheFirst + i];
     if (entry.IsPageBreak()) entry.length = 0;
   }
   page.linesOnPage = static_cast<uint8_t>(lines);
@@ -299,34 +299,34 @@ static void ShowHeldLines(EditSession& s) {
       for (int p = 1; p <= entry.Length(); ++p) SetCell(row, p, entry.At(p), TextAttribute());
     }
   }
-  HighlightLinks(s.topRecord);
+  HighlightLinks(s.window.topRecord);
   DrawMouseCursor();
   SetTextCursorVisible(true);
 }
 
 void ShowEditPage(EditSession& s) {
   for (;;) {
-    const int32_t asked = s.topRecord;
-    s.failed = false;
-    ShowPage(s.cacheFirst, s.topRecord, s.cacheCount, s.fileName, s.failed, s.atEnd);
-    if (s.failed) {
+    const int32_t asked = s.window.topRecord;
+    s.flags.failed = false;
+    ShowPage(s.window, s.flags);
+    if (s.flags.failed) {
       ShowHeldLines(s);
       return;
     }
-    if (!(s.atEnd && s.topRecord < asked)) break;
+    if (!(s.flags.atEnd && s.window.topRecord < asked)) break;
   }
 }
 
 bool SaveWindow(EditSession& s) {
-  if (Page().cacheDirty && !WriteBackCache(s.fileName, s.topRecord, s.cacheFirst, s.cacheCount))
+  if (Page().cacheDirty && !WriteBackCache(s.window))
     return false;
-  s.cacheFirst = CacheInvalid;
+  s.window.cacheFirst = CacheInvalid;
   return true;
 }
 
 bool MoveDownOneLine(EditSession& s) {
   PageState& page = Page();
-  if (s.Line() >= page.DocumentEnd(s.cacheCount)) return false;
+  if (s.Line() >= page.DocumentEnd(s.window.cacheCount)) return false;
   if (s.row < kLastRow) {
     if (s.row + 1 > page.linesOnPage + 2) return false;
     s.row += 1;
@@ -334,50 +334,49 @@ bool MoveDownOneLine(EditSession& s) {
     return true;
   }
   EraseMouseCursor();
-  s.topRecord += 1;
-  const int32_t last = s.topRecord + kPageLines - 1;
-  if (last > s.cacheFirst + s.cacheCount - 1) {
+  s.window.topRecord += 1;
+  const int32_t last = s.window.topRecord + kPageLines - 1;
+  if (last > s.window.cacheFirst + s.window.cacheCount - 1) {
     bool loaded = !page.cacheDirty || SaveWindow(s);
     if (loaded) {
-      LoadWindowOrEnd(s.cacheFirst, s.topRecord, s.cacheCount, s.failed, s.atEnd, s.fileName);
-      loaded = !s.atEnd && last <= s.cacheFirst + s.cacheCount - 1;
+      LoadWindowOrEnd(s.window, s.flags);
+      loaded = !s.flags.atEnd && last <= s.window.cacheFirst + s.window.cacheCount - 1;
     }
     if (!loaded) {
-      s.topRecord -= 1;
+      s.window.topRecord -= 1;
       DrawMouseCursor();
       return false;
     }
   }
-  ScrollPageForward(s.topRecord, s.cacheFirst, s.column);
+  ScrollPageForward(s.window.topRecord, s.window.cacheFirst, s.column);
   return true;
 }
 
 bool MoveUpOneLine(EditSession& s) {
-  if (s.topRecord == 1 && s.row <= kFirstRow) return false;
+  if (s.window.topRecord == 1 && s.row <= kFirstRow) return false;
   if (s.row > kFirstRow) {
     s.row -= 1;
     GotoXY(s.column, s.row);
     return true;
   }
-  const int32_t top = s.topRecord;
-  if (top - 1 < s.cacheFirst && Page().cacheDirty && !SaveWindow(s)) return false;
-  s.topRecord = top - 1;
-  ScrollPageBack(s.cacheFirst, s.topRecord, s.cacheCount, s.fileName, s.failed, s.atEnd);
-  if (s.atEnd && s.topRecord != top - 1) {
+  const int32_t top = s.window.topRecord;
+  if (top - 1 < s.window.cacheFirst && Page().cacheDirty && !SaveWindow(s)) return false;
+  s.window.topRecord = top - 1;
+  ScrollPageBack(s.window, s.flags);
+  if (s.flags.atEnd && s.window.topRecord != top - 1) {
     // The file ended before that line (another program cut it short): the
     // page stays as it was.
-    s.topRecord = top;
+    s.window.topRecord = top;
     return false;
   }
   GotoXY(s.column, kFirstRow);
   return true;
 }
 
-void RunEditMode(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
-                 int32_t& cacheCount) {
+void RunEditMode(DocumentWindow& window) {
   // A page move while the window is dirty writes it back first.
   Reading().writeBackWindow = WriteBackCache;
-  EditSession s{fileName, topRecord, cacheFirst, cacheCount};
+  EditSession s{window};
   Enter(s);
   for (;;) {
     if (EditingPass(s) != lineexit::F2) continue;

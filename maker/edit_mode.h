@@ -7,28 +7,25 @@
 #include <cstdint>
 #include <string>
 
+#include "document/page_state.h"
+
 // One run of edit mode: the document and window it works on (the link
 // screen's own, by reference, so that the link screen goes on with the
 // window as the editor leaves it), the edit position and the flags every
 // page display reports into.
 struct EditSession {
-  const std::string& fileName;
-  int32_t& topRecord;
-  int32_t& cacheFirst;
-  int32_t& cacheCount;
+  DocumentWindow& window;
   int row = 3;     // 3..24
   int column = 1;  // 1..80
-  bool failed = false;
-  bool atEnd = false;
+  PageFlags flags;
 
   // Line number of the line on the edit row.
-  int32_t Line() const { return topRecord + row - 3; }
+  int32_t Line() const { return window.topRecord + row - 3; }
 };
 
 // Runs edit mode until F2 has brought every edit into the file. The caller
 // sets editorOn before and clears it after (the link screen's E does).
-void RunEditMode(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
-                 int32_t& cacheCount);
+void RunEditMode(DocumentWindow& window);
 
 // Moves the edit position one line down or up, scrolling the page by one
 // line at row 24 or row 3. Returns false when it did not move (the end or

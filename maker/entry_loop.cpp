@@ -8,6 +8,6 @@ void EntryLoop(MakerState& state) {
   for (;;) {
     RunLinkScreen(state);
     if (state.executeRequested)
-      ProgramLauncher(state.cacheFirst, state.topRecord, state.cacheCount, state.fileName);
+      ProgramLauncher(state);
   }
 }

@@ -115,8 +115,7 @@ void RedrawFrame() {
 
 }  // namespace
 
-void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-                     std::string& fileName) {
+void ProgramLauncher(DocumentWindow& window) {
   if (!SkipRunPrompt() && !YesNoPrompt("Execute program?", kRunHelpTopic)) return;
   SetTextCursorVisible(true);
   EraseMouseCursor();
@@ -183,10 +182,10 @@ void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCoun
   TakeBuffersAgain();
   LoadHistory(historyName);
   EndRunCleanup();
-  cacheFirst = CacheInvalid;
+  window.cacheFirst = CacheInvalid;
   RedrawFrame();
-  bool failed = false, atEnd = false;
-  ShowPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd);
+  PageFlags flags;
+  ShowPage(window, flags);
   SetTextCursorVisible(true);
   SelectLinkByIndex(savedLink);
 }

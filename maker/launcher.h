@@ -5,5 +5,6 @@
 #include <cstdint>
 #include <string>
 
-void ProgramLauncher(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-                     std::string& fileName);
+#include "document/page_state.h"
+
+void ProgramLauncher(DocumentWindow& window);

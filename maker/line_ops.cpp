@@ -30,8 +30,8 @@ constexpr int kLastRow = 24;
 
 // Place of line n in the window (0-based), or -1 when it is not held there.
 int32_t WindowIndex(const EditSession& s, int32_t n) {
-  const int32_t i = n - s.cacheFirst;
-  return (s.cacheFirst != CacheInvalid && i >= 0 && i < s.cacheCount) ? i : -1;
+  const int32_t i = n - s.window.cacheFirst;
+  return (s.window.cacheFirst != CacheInvalid && i >= 0 && i < s.window.cacheCount) ? i : -1;
 }
 
 // The places the history holds no longer match the document.
@@ -49,28 +49,28 @@ void ShiftTargets(LineRecord& r, int32_t from, int32_t by) {
 
 // Every window target that leads past line n now leads one line less far.
 void RenumberForDelete(EditSession& s, int32_t n) {
-  for (int32_t i = 0; i < s.cacheCount; ++i) ShiftTargets(Page().PageCache[i], n + 1, -1);
+  for (int32_t i = 0; i < s.window.cacheCount; ++i) ShiftTargets(Page().PageCache[i], n + 1, -1);
   ShiftWindowLines(n + 1, -1);
 }
 
 void InsertIntoWindow(EditSession& s, int32_t at, const LineRecord& r) {
   LineRecord* cache = Page().PageCache;
-  std::memmove(cache + at + 1, cache + at, sizeof(LineRecord) * (s.cacheCount - at));
+  std::memmove(cache + at + 1, cache + at, sizeof(LineRecord) * (s.window.cacheCount - at));
   cache[at] = r;
-  s.cacheCount += 1;
+  s.window.cacheCount += 1;
   Page().cacheDirty = true;
 }
 
 void RemoveFromWindow(EditSession& s, int32_t at) {
   LineRecord* cache = Page().PageCache;
-  std::memmove(cache + at, cache + at + 1, sizeof(LineRecord) * (s.cacheCount - at - 1));
-  s.cacheCount -= 1;
+  std::memmove(cache + at, cache + at + 1, sizeof(LineRecord) * (s.window.cacheCount - at - 1));
+  s.window.cacheCount -= 1;
   Page().cacheDirty = true;
 }
 
 // A window grown to its capacity goes into the file at once.
 void WriteBackIfFull(EditSession& s) {
-  if (s.cacheCount >= kCacheCapacity) SaveWindow(s);
+  if (s.window.cacheCount >= kCacheCapacity) SaveWindow(s);
 }
 
 // Shows a ScreenPage copy of a record: a page-break line shows empty.
@@ -128,11 +128,11 @@ void SaveEditedLine(EditSession& s, int row) {
   // A typed line shorter than two characters would otherwise keep the
   // form feed of a page-break line it was typed over, and show empty.
   if (entry.length < 2 && entry.text[1] == kFormFeed) entry.text[1] = ' ';
-  const int32_t n = s.topRecord + row - 3;
+  const int32_t n = s.window.topRecord + row - 3;
   const int32_t at = WindowIndex(s, n);
   if (at >= 0) page.PageCache[at] = entry;
   if (page.cacheDirty) return;
-  if (!WriteLineInPlace(s.fileName, n, entry)) {
+  if (!WriteLineInPlace(s.window.fileName, n, entry)) {
     MessageBox("could not change file");
     // The line stays in the window, and the window goes to the file
     // through the write-back, which is tried again until it succeeds.
@@ -159,7 +159,7 @@ bool WriteRecordAt(const std::string& fileName, int32_t n, const LineRecord& rec
 
 void RenumberForInsert(EditSession& s, int32_t line) {
   PageState& page = Page();
-  for (int32_t i = 0; i < s.cacheCount; ++i) ShiftTargets(page.PageCache[i], line, +1);
+  for (int32_t i = 0; i < s.window.cacheCount; ++i) ShiftTargets(page.PageCache[i], line, +1);
   ShiftTargets(page.ScreenPage[s.row - 3], line, +1);
   ShiftWindowLines(line, +1);
 }
@@ -211,7 +211,7 @@ void NextLineWithoutInsert(EditSession& s) {
 
 void DeleteLine(EditSession& s) {
   PageState& page = Page();
-  if (page.DocumentEnd(s.cacheCount) <= 1) return;
+  if (page.DocumentEnd(s.window.cacheCount) <= 1) return;
   const int32_t n = s.Line();
   const int32_t at = WindowIndex(s, n);
   if (at < 0) return;
@@ -219,29 +219,29 @@ void DeleteLine(EditSession& s) {
   s.column = 1;
   RemoveFromWindow(s, at);
   RenumberForDelete(s, n);
-  if (s.cacheCount < 1) SaveWindow(s);
+  if (s.window.cacheCount < 1) SaveWindow(s);
   ShowEditPage(s);
   // The last line was deleted: the cursor goes to the line above it, on
   // the page before when it was the only line of its page.
-  if (n > page.DocumentEnd(s.cacheCount))
-    s.row = std::clamp<int32_t>(n - 1 - s.topRecord + 3, 3, std::max(3, page.linesOnPage + 2));
+  if (n > page.DocumentEnd(s.window.cacheCount))
+    s.row = std::clamp<int32_t>(n - 1 - s.window.topRecord + 3, 3, std::max(3, page.linesOnPage + 2));
 }
 
 void DeleteAndWrap(EditSession& s) {
   PageState& page = Page();
   const int32_t n = s.Line();
   const int32_t at = WindowIndex(s, n);
-  if (at < 0 || n >= page.DocumentEnd(s.cacheCount)) return;
+  if (at < 0 || n >= page.DocumentEnd(s.window.cacheCount)) return;
   const int column = s.column;
 
   // The next line: from the window, or the record that follows the window
   // in the file.
   const int32_t nextAt = WindowIndex(s, n + 1);
-  const int32_t nextInFile = s.cacheFirst + page.loadedCount;
+  const int32_t nextInFile = s.window.cacheFirst + page.loadedCount;
   LineRecord next;
   if (nextAt >= 0)
     next = page.PageCache[nextAt];
-  else if (!ReadRecordAt(s.fileName, nextInFile, next))
+  else if (!ReadRecordAt(s.window.fileName, nextInFile, next))
     return;
 
   // A page-break line shows empty and goes as an empty line does; taking
@@ -255,7 +255,7 @@ void DeleteAndWrap(EditSession& s) {
     RemoveFromWindow(s, gone);
     RenumberForDelete(s, s.Line());
     ShowEditPage(s);
-    s.row = std::clamp<int32_t>(n - s.topRecord + 3, 3, kLastRow);
+    s.row = std::clamp<int32_t>(n - s.window.topRecord + 3, 3, kLastRow);
     s.column = column;
     return;
   }
@@ -264,7 +264,7 @@ void DeleteAndWrap(EditSession& s) {
   DropFirstCharacter(next);
   // A next line outside the window is written first: if that fails, the
   // current line has not taken its character yet and nothing is doubled.
-  if (nextAt < 0 && !WriteRecordAt(s.fileName, nextInFile, next)) return;
+  if (nextAt < 0 && !WriteRecordAt(s.window.fileName, nextInFile, next)) return;
   ForgetHistory();
   page.cacheDirty = true;
   LineRecord& current = page.PageCache[at];

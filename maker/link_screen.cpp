@@ -107,7 +107,7 @@ After Edit(MakerState& s, PageFlags&) {
   page.editorOn = true;
   LinkScreenButtonState() = 0;
   EditorButtonState() = 0;
-  RunEditMode(s.fileName, s.topRecord, s.cacheFirst, s.cacheCount);
+  RunEditMode(s);
   LinkScreenButtonState() = 0;
   EditorButtonState() = 0;
   page.editorOn = false;

@@ -45,10 +45,7 @@ class Notice {
 
 // What the write-back at the program's end works on.
 struct ExitWindow {
-  const std::string* fileName = nullptr;
-  int32_t* topRecord = nullptr;
-  int32_t* cacheFirst = nullptr;
-  int32_t* cacheCount = nullptr;
+  DocumentWindow* window = nullptr;
   ExitProc previous = nullptr;
 };
 ExitWindow gExit;
@@ -58,31 +55,25 @@ ExitWindow gExit;
 void WriteBackOnExit() {
   SetExitProc(gExit.previous);
   const PageState& page = Page();
-  if (!gExit.fileName || !page.editorOn || !page.cacheDirty || !page.PageCache) return;
+  if (!gExit.window || !page.editorOn || !page.cacheDirty || !page.PageCache) return;
   gEnding = true;
   // Nothing is left to tell of a failure: the file stays as it was.
-  (void)WriteBackCache(*gExit.fileName, *gExit.topRecord, *gExit.cacheFirst, *gExit.cacheCount);
+  (void)WriteBackCache(*gExit.window);
   gEnding = false;
 }
 
 }  // namespace
 
-bool WriteBackCache(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
-                    int32_t& cacheCount) {
-  (void)topRecord;
-  (void)cacheFirst;  // the window's place in the file is where it was loaded
+bool WriteBackCache(DocumentWindow& window) {
   Notice notice;
-  const DocumentError error = WriteWindowBack(fileName, cacheCount);
+  // The window goes where it was loaded from, whatever cacheFirst says now.
+  const DocumentError error = WriteWindowBack(window.fileName, window.cacheCount);
   if (error && !gEnding) MessageBox(error.message);
   return !error;
 }
 
-void SetWriteBackOnExit(const std::string* fileName, int32_t* topRecord, int32_t* cacheFirst,
-                        int32_t* cacheCount) {
-  gExit.fileName = fileName;
-  gExit.topRecord = topRecord;
-  gExit.cacheFirst = cacheFirst;
-  gExit.cacheCount = cacheCount;
+void SetWriteBackOnExit(DocumentWindow* window) {
+  gExit.window = window;
   if (CurrentExitProc() != WriteBackOnExit) {
     gExit.previous = CurrentExitProc();
     SetExitProc(WriteBackOnExit);

@@ -47,7 +47,7 @@ void StartUp(int argc, char** argv, MakerState& state) {
   SetExitProc(MakerExit);
   // Above the maker's own end, so that a dirty editor window reaches the
   // file while the screen and the buffers are still there.
-  SetWriteBackOnExit(&state.fileName, &state.topRecord, &state.cacheFirst, &state.cacheCount);
+  SetWriteBackOnExit(&state);
   StartAttribute() = CurrentAttribute();
 
   TakeScreenSaveBuffer();

@@ -90,8 +90,7 @@ void CursorDown(MakerState& state, PageFlags& flags) {
   EraseMouseCursor();
   const int32_t last = state.topRecord + kPageLines - 1;
   if (last > state.cacheFirst + state.cacheCount - 1) {
-    LoadWindowOrEnd(state.cacheFirst, state.topRecord, state.cacheCount, flags.failed,
-                    flags.atEnd, state.fileName);
+    LoadWindowOrEnd(state, flags);
     if (flags.atEnd || last > state.cacheFirst + state.cacheCount - 1) {
       state.topRecord -= 1;
       DrawMouseCursor();
@@ -109,8 +108,7 @@ void CursorUp(MakerState& state, PageFlags& flags) {
     return;
   }
   state.topRecord -= 1;
-  ScrollPageBack(state.cacheFirst, state.topRecord, state.cacheCount, state.fileName,
-                 flags.failed, flags.atEnd);
+  ScrollPageBack(state, flags);
   GotoXY(col, kFirstRow);
 }
 

@@ -16,7 +16,6 @@ void ShowDocumentError(const DocumentError& error) {
   MessageBox(error.message);
 }
 
-void LoadWindowOrEnd(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool& failed,
-                     bool& atEnd, const std::string& fileName) {
-  ShowDocumentError(LoadCacheWindow(cacheFirst, top, cacheCount, failed, atEnd, fileName));
+void LoadWindowOrEnd(DocumentWindow& window, PageFlags& flags) {
+  ShowDocumentError(LoadCacheWindow(window, flags));
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/document_error.h"
+#include "document/page_state.h"
 
 // Shows message and ends the program with exit code 0: what every file
 // failure on the link screen and during a page load does.
@@ -15,5 +16,4 @@
 void ShowDocumentError(const DocumentError& error);
 
 // LoadCacheWindow, whose failures end the program after their message.
-void LoadWindowOrEnd(int32_t& cacheFirst, int32_t top, int32_t& cacheCount, bool& failed,
-                     bool& atEnd, const std::string& fileName);
+void LoadWindowOrEnd(DocumentWindow& window, PageFlags& flags);

@@ -55,13 +55,12 @@ uint8_t SelectedColour(const LinkSlot& s) {
 // Before a reload while the editor's window holds unsaved edits, the window
 // goes into the file. When it cannot (the message has been shown), the
 // window must stay in memory with its edits: false, and nothing is reloaded.
-bool WriteBackBeforeReload(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
-                           int32_t& cacheCount) {
+bool WriteBackBeforeReload(DocumentWindow& window) {
   PageState& page = Page();
   if (!page.editorOn || !page.cacheDirty) return true;
   const auto writeBack = Reading().writeBackWindow;
-  if (writeBack && !writeBack(fileName, topRecord, cacheFirst, cacheCount)) return false;
-  cacheFirst = CacheInvalid;
+  if (writeBack && !writeBack(window)) return false;
+  window.cacheFirst = CacheInvalid;
   return true;
 }
 
@@ -99,8 +98,12 @@ bool PastTheEnd(int32_t& topRecord, int32_t cacheCount, uint8_t shownLines) {
 // Steps shared by ShowPage and ScrollPageBack: make the page that starts at
 // topRecord current in the ScreenPage. Returns false when nothing is to be
 // drawn (the page lies past the end, or the document has no lines).
-bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-              const std::string& fileName, bool& failed, bool& atEnd) {
+bool FillPage(DocumentWindow& window, PageFlags& flags) {
+  int32_t& cacheFirst = window.cacheFirst;
+  int32_t& topRecord = window.topRecord;
+  const int32_t& cacheCount = window.cacheCount;
+  bool& failed = flags.failed;
+  bool& atEnd = flags.atEnd;
   PageState& page = Page();
   const uint8_t shownLines = page.linesOnPage;
   // While the window holds unsaved edits a reload may be refused; the page
@@ -114,16 +117,16 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
   // keeps the window search from looking for a window before record 1.
   if (topRecord < 1) topRecord = 1;
   if (cacheFirst == CacheInvalid || cacheFirst + cacheCount - 1 < topRecord) {
-    if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
+    if (!WriteBackBeforeReload(window))
       return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
-    LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+    LoadWindowOrEnd(window, flags);
   }
   if (atEnd) return PastTheEnd(topRecord, cacheCount, shownLines);
   if (topRecord < cacheFirst) {
-    if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
+    if (!WriteBackBeforeReload(window))
       return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
     cacheFirst = CacheInvalid;
-    LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+    LoadWindowOrEnd(window, flags);
   }
 
   atEnd = false;
@@ -140,10 +143,10 @@ bool FillPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
       break;
     }
     if (n > cacheFirst + cacheCount - 1) {
-      if (!WriteBackBeforeReload(fileName, topRecord, cacheFirst, cacheCount))
+      if (!WriteBackBeforeReload(window))
         return KeepShownPage(cacheFirst, topRecord, failed, shown, shownLines);
       cacheFirst = CacheInvalid;
-      LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+      LoadWindowOrEnd(window, flags);
       // A window that still ends before line i means the file ends there:
       // filling again would load the same window for ever.
       if (atEnd || n > cacheFirst + cacheCount - 1) {
@@ -180,9 +183,9 @@ void FinishPage(int32_t topRecord) {
 
 PageKeyRows& PageRows() { return Reading().keyRows; }
 
-void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-              const std::string& fileName, bool& failed, bool& atEnd) {
-  if (!FillPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd)) return;
+void ShowPage(DocumentWindow& window, PageFlags& flags) {
+  if (!FillPage(window, flags)) return;
+  const int32_t topRecord = window.topRecord;
   PageState& page = Page();
   TextColor(15);
   TextBackground(Colours().BackgroundColour);
@@ -220,9 +223,9 @@ void ScrollPageForward(int32_t topRecord, int32_t cacheFirst, int column) {
   GotoXY(column, 2 + kPageLines);
 }
 
-void ScrollPageBack(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-                    const std::string& fileName, bool& failed, bool& atEnd) {
-  if (!FillPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd)) return;
+void ScrollPageBack(DocumentWindow& window, PageFlags& flags) {
+  if (!FillPage(window, flags)) return;
+  const int32_t topRecord = window.topRecord;
   TextColor(15);
   TextBackground(Colours().BackgroundColour);
   SetTextCursorVisible(false);

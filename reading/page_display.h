@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "document/page_state.h"
+
 // The command row (row 1) and key row (row 25) that ShowPage draws outside
 // the editor: the maker's, unless a program sets its own.
 inline constexpr const char* kMakerCommandRow =
@@ -23,13 +25,11 @@ PageKeyRows& PageRows();
 // first; when that write-back fails, nothing is reloaded or drawn: failed is
 // set, and cacheFirst, topRecord, the ScreenPage and the screen stay with
 // the page that was shown.
-void ShowPage(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-              const std::string& fileName, bool& failed, bool& atEnd);
+void ShowPage(DocumentWindow& window, PageFlags& flags);
 
 // As ShowPage, but draws by pushing the shown rows down one line and
 // writing only the new first row (Up on the first page row).
-void ScrollPageBack(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-                    const std::string& fileName, bool& failed, bool& atEnd);
+void ScrollPageBack(DocumentWindow& window, PageFlags& flags);
 
 // Down on the bottom page row, once topRecord has moved on by one and the
 // window holds the page's new last line: the shown rows move up one line,

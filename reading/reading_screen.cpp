@@ -136,7 +136,7 @@ void Top(MakerState& s, PageFlags& f) {
 
 void Find(MakerState& s, PageFlags& f) {
   CancelIfMarked(s);
-  SearchText(s.cacheFirst, s.topRecord, s.cacheCount, s.fileName, f.failed, f.atEnd);
+  SearchText(s, f);
 }
 
 void Print(MakerState& s, PageFlags&) {
@@ -184,8 +184,7 @@ void TakeDocumentBuffers() {
 uint8_t& LinkScreenButtonState() { return Reading().linkScreenButtons; }
 
 void ShowStatePage(MakerState& state, PageFlags& flags) {
-  ShowPage(state.cacheFirst, state.topRecord, state.cacheCount, state.fileName, flags.failed,
-           flags.atEnd);
+  ShowPage(state, flags);
 }
 
 void ClearForDocumentChoice() {

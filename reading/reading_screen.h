@@ -15,12 +15,6 @@ inline constexpr std::string_view kLinkScreenCommandRow =
 // launcher sets it to 0 after a program run.
 uint8_t& LinkScreenButtonState();
 
-// The two flags every page display of the link screen reports into.
-struct PageFlags {
-  bool failed = false;
-  bool atEnd = false;
-};
-
 // ShowPage for the document and page in state.
 void ShowStatePage(MakerState& state, PageFlags& flags);
 

@@ -95,8 +95,12 @@ int FindFolded(std::string_view line, std::string_view needle) {
   return 0;
 }
 
-void SearchText(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-                const std::string& fileName, bool& failed, bool& atEnd) {
+void SearchText(DocumentWindow& window, PageFlags& flags) {
+  bool& atEnd = flags.atEnd;
+  int32_t& cacheFirst = window.cacheFirst;
+  int32_t& topRecord = window.topRecord;
+  const int32_t& cacheCount = window.cacheCount;
+  const std::string& fileName = window.fileName;
   const int column = WhereX(), row = WhereY();
   const std::string text = AskForText(topRecord);
   if (text.empty()) {
@@ -124,7 +128,7 @@ void SearchText(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
     // A window of fewer than 300 records reaches the end of the file.
     if (cacheCount < kWindowStep && topRecord - cacheFirst + 1 > cacheCount) break;
     if (cacheFirst + cacheCount - 1 < topRecord) {
-      LoadWindowOrEnd(cacheFirst, topRecord, cacheCount, failed, atEnd, fileName);
+      LoadWindowOrEnd(window, flags);
       if (atEnd) break;
     }
     const LineRecord& line = page.PageCache[topRecord - cacheFirst];
@@ -138,7 +142,7 @@ void SearchText(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
   if (!found) {
     topRecord = startTop;
     cacheFirst = CacheInvalid;
-    ShowPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd);
+    ShowPage(window, flags);
     atEnd = false;
     MessageBox("Text not found");
     SetTextCursorVisible(true);
@@ -153,7 +157,7 @@ void SearchText(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
     topRecord = 1;
     foundRow = foundLine + 2;
   }
-  ShowPage(cacheFirst, topRecord, cacheCount, fileName, failed, atEnd);
+  ShowPage(window, flags);
   atEnd = false;
   GotoXY(found, foundRow);
   SetTextCursorVisible(true);

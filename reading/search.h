@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/page_state.h"
+
 // The text of the last search started, at most 50 characters, offered
 // again in the field; empty at program start.
 std::string& LastSearchText();
@@ -16,8 +18,7 @@ std::string& LastSearchText();
 // draw the result. A hit leaves the found line on row 13 (higher near the
 // top of the document) with the cursor on the occurrence; no hit shows
 // "Text not found" and the page from where it was.
-void SearchText(int32_t& cacheFirst, int32_t& topRecord, int32_t& cacheCount,
-                const std::string& fileName, bool& failed, bool& atEnd);
+void SearchText(DocumentWindow& window, PageFlags& flags);
 
 // Position (from 1) of the first occurrence of needle, which is already in
 // lower case, in line with A-Z folded to a-z; 0 when there is none.

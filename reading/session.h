@@ -32,8 +32,7 @@ struct ReadingState {
   // Writes the editor's dirty window back before a reload (the maker's
   // edit mode sets it; the reader never has a dirty window). False: it
   // could not, and the window must stay.
-  bool (*writeBackWindow)(const std::string& fileName, int32_t& topRecord, int32_t& cacheFirst,
-                          int32_t& cacheCount) = nullptr;
+  bool (*writeBackWindow)(DocumentWindow& window) = nullptr;
 };
 
 struct Session {

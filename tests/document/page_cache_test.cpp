@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
+#include "loose_window.h"
 #include "reading/document_errors.h"
 #include "support/test_support.h"
 

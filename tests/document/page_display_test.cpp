@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/video.h"
+#include "loose_window.h"
 #include "reading/document_errors.h"
 #include "support/test_support.h"
 #include "ui/screen.h"

@@ -22,6 +22,7 @@
 #include "platform/heap.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
+#include "loose_window.h"
 #include "reading/document_errors.h"
 #include "support/test_support.h"
 #include "ui/screen.h"
@@ -140,7 +141,7 @@ class WriteBackTest : public PlatformTest {
     return std::vector<LineRecord>(Page().PageCache, Page().PageCache + cacheCount);
   }
 
-  bool WriteBack() { return WriteBackCache("doc.qdv", topRecord, cacheFirst, cacheCount); }
+  bool WriteBack() { return WriteBackCache(window); }
 
   // The message box a failing write-back shows, answered with Enter.
   void ExpectMessage() {
@@ -148,7 +149,10 @@ class WriteBackTest : public PlatformTest {
   }
 
   TempDir dir;
-  int32_t topRecord = 1, cacheFirst = CacheInvalid, cacheCount = 0;
+  DocumentWindow window{"doc.qdv"};
+  int32_t& topRecord = window.topRecord;
+  int32_t& cacheFirst = window.cacheFirst;
+  int32_t& cacheCount = window.cacheCount;
   std::string message;
 };
 
@@ -357,7 +361,6 @@ TEST_F(WriteBackTest, AKillAtAnyStepLeavesTheOldOrTheNewDocument) {
 
 TEST_F(WriteBackTest, ADirtyEditorWindowIsWrittenBackWhenTheProgramEnds) {
   std::vector<LineRecord> doc = LinkedDocument();
-  std::string name = "doc.qdv";
   struct Case {
     bool editorOn, dirty;
     bool written;
@@ -369,7 +372,7 @@ TEST_F(WriteBackTest, ADirtyEditorWindowIsWrittenBackWhenTheProgramEnds) {
     Page().cacheDirty = c.dirty;
     Page().editorOn = c.editorOn;
     SetExitProc(nullptr);
-    SetWriteBackOnExit(&name, &topRecord, &cacheFirst, &cacheCount);
+    SetWriteBackOnExit(&window);
     try {
       Halt(0);
       ADD_FAILURE() << "the program went on";
@@ -382,7 +385,7 @@ TEST_F(WriteBackTest, ADirtyEditorWindowIsWrittenBackWhenTheProgramEnds) {
   Open(doc);
   Insert(0, 1);
   SetExitProc(nullptr);
-  SetWriteBackOnExit(&name, &topRecord, &cacheFirst, &cacheCount);
+  SetWriteBackOnExit(&window);
   SetFileCallHook([](FileCall c, int64_t) { return c == FileCall::Rename ? doserr::WriteFault : 0; });
   EXPECT_THROW(Halt(0), HaltCalled);
   SetFileCallHook(nullptr);

@@ -71,7 +71,7 @@ class LauncherTest : public PlatformTest {
     Launch();
   }
   void Launch() {
-    ProgramLauncher(state.cacheFirst, state.topRecord, state.cacheCount, state.fileName);
+    ProgramLauncher(state);
   }
   void Script(const std::string& name, const std::string& body, bool executable = true) {
     dir.Write(name, "#!/bin/sh\n" + body + "\n");
