@@ -27,10 +27,15 @@ uint8_t* RowCells(int absRow, int col) { return Video().bytes + ((absRow - 1) * 
 void BlankRow(int absRow) {
   int from, to;
   if (!RowSpan(absRow, from, to)) return;
-  uint8_t* cell = RowCells(absRow, from);
-  for (int c = from; c <= to; ++c, cell += 2) {
-    cell[0] = ' ';
-    cell[1] = gAttr;
+  uint8_t* cells = RowCells(absRow, from);
+  cells[0] = ' ';
+  cells[1] = gAttr;
+  // The first cell copied over the rest, doubling each time.
+  const size_t total = static_cast<size_t>(to - from + 1) * 2;
+  for (size_t done = 2; done < total;) {
+    const size_t n = done < total - done ? done : total - done;
+    std::memcpy(cells + done, cells, n);
+    done += n;
   }
 }
 

@@ -132,8 +132,12 @@ void Fill(const Node& n, struct stat* st) {
   st->st_ino = n.inode;
   st->st_dev = 1;
   st->st_nlink = 1;
-  st->st_uid = geteuid();
-  st->st_gid = getegid();
+  // Asked once: a system call for every look at a file would be most of
+  // the cost of the memory files.
+  static const uid_t uid = geteuid();
+  static const gid_t gid = getegid();
+  st->st_uid = uid;
+  st->st_gid = gid;
   st->st_blksize = 4096;
   st->st_mtim.tv_sec = n.stamp / 1000000000;
   st->st_mtim.tv_nsec = n.stamp % 1000000000;
