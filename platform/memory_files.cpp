@@ -48,8 +48,25 @@ int Fail(int e) {
 }
 
 // The absolute form of path, "." and ".." taken out; "" for an empty name.
+// Whether a name needs no taking apart: no empty, "." or ".." component.
+bool Plain(std::string_view p) {
+  if (p.empty() || p.back() == '/') return false;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t slash = p.find('/', start);
+    if (slash == std::string_view::npos) slash = p.size();
+    const std::string_view comp = p.substr(start, slash - start);
+    if (comp.empty() || comp == "." || comp == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
 std::string Absolute(const char* path) {
   if (!path || !*path) return {};
+  // Most names come whole or as a name in the current folder.
+  if (path[0] == '/' && path[1] && Plain(path + 1)) return path;
+  if (path[0] != '/' && Plain(path)) return gMem.cwd == "/" ? "/" + std::string(path) : gMem.cwd + "/" + path;
   std::string p = path[0] == '/' ? std::string(path) : gMem.cwd + "/" + path;
   std::vector<std::string_view> parts;
   std::string_view rest(p);
