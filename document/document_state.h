@@ -11,6 +11,7 @@
 #include "document/link_record.h"
 #include "document/page_cache.h"
 #include "document/page_state.h"
+#include "platform/files.h"
 
 // A copy of a window that was in the PageCache, and what it was in step
 // with when it was taken.
@@ -19,6 +20,7 @@ struct HeldWindow {
   int32_t first = 0, count = 0;
   std::string name;
   uint64_t into = 0, atWrite = 0;
+  FileStamp stamp;  // the file it was read from
 
   // Copies the held records from record number n on, at most max of them;
   // returns how many.

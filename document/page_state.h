@@ -4,8 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/link_record.h"
+#include "platform/files.h"
 
 constexpr int32_t CacheInvalid = -299;
 constexpr int kPageLines = 22;
@@ -47,6 +49,11 @@ struct PageState {
   std::string loadedName;
   uint64_t loadedInto = 0;  // heap serial of the PageCache block read into
   uint64_t loadedAtWrite = 0;  // FileChanges() at that load
+  // The file as that load found it, and the window's records as read (or
+  // as this program last wrote them): another program's change to the
+  // document since shows against these before anything is written.
+  FileStamp loadedStamp;
+  std::vector<LineRecord> loadedRecords;
   int32_t recordCount = 0;
   // Where each line of the window as loaded stands now, after the editor's
   // insertions and deletions; valid while windowLinesMoved is set (the

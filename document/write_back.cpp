@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/on_disk.h"
 #include "document/page_state.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -112,7 +113,7 @@ DocumentError Rebuild(DosFile& link, const std::string& fileName, int32_t cacheC
   DosFile out;
   std::string tempName;
   if (FileCreateReplacement(out, fileName, kRecordSize, tempName) != 0) {
-    FileClose(link);
+    (void)FileClose(link);  // only read from: the failure told is the new file's
     return Failure(kCannotAccess);
   }
   bool ok;
@@ -168,16 +169,25 @@ void ShiftWindowLines(int32_t from, int32_t by) {
     if (page.windowLines[i] >= from) page.windowLines[i] += by;
 }
 
-DocumentError WriteWindowBack(const std::string& fileName, int32_t cacheCount) {
+DocumentError WriteWindowBack(const std::string& fileName, int32_t cacheCount,
+                              bool overwriteChanges) {
   PageState& page = Page();
   DosFile link;
   if (FileOpen(link, fileName, FileMode::ReadWrite, kRecordSize) != 0) return Failure(kCannotOpen);
+  // The writes below close the file themselves; this closes it on the way
+  // out of a failure before them.
+  ClosingFile closing(link);
+  // Another program may have written the document since the window was
+  // read: its lines would be lost under the window, or the window would
+  // land on other lines. Nothing is written unless the author says so.
+  const OnDisk onDisk = WindowAsLoaded(link, page.loadedFirst, page.loadedCount);
+  if (onDisk == OnDisk::Unreadable || (onDisk == OnDisk::Changed && !overwriteChanges))
+    return onDisk == OnDisk::Unreadable ? Failure(kCannotAccess) : ChangedOnDisk();
   // Another program may have cut the file short since the window was read:
   // its records are no longer where the window goes.
   int64_t records = 0;
   if (FileSizeRecords(link, records) != 0 ||
       records < int64_t(page.loadedFirst) - 1 + page.loadedCount) {
-    FileClose(link);
     return Failure(kCannotAccess);
   }
   page.recordCount = static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX));
@@ -194,5 +204,9 @@ DocumentError WriteWindowBack(const std::string& fileName, int32_t cacheCount) {
   // The window as the file now holds it (recordCount has moved on).
   ClampWindowTargets(page.PageCache, cacheCount, end);
   page.cacheDirty = false;
+  if (inPlace)
+    NoteOwnWrite(fileName, page.loadedFirst, page.PageCache, cacheCount);
+  else
+    NoteOwnWrite(fileName, 0, nullptr, 0);
   return {};
 }

@@ -14,8 +14,11 @@
 // the window; on a failure the link file is as it was and the window stays
 // dirty (cacheDirty stays set), so the caller must not drop it. After a
 // rebuild the caller reloads the window (cacheFirst := CacheInvalid) before
-// it relies on DocumentEnd.
-DocumentError WriteWindowBack(const std::string& fileName, int32_t cacheCount);
+// it relies on DocumentEnd. A document that another program changed since
+// the window was read is written over only with overwriteChanges; without
+// it nothing is written and the error says changedOnDisk.
+DocumentError WriteWindowBack(const std::string& fileName, int32_t cacheCount,
+                              bool overwriteChanges = false);
 
 // Shifts, in a block of records copied from outside the window, the targets
 // that point past the window by d = cacheCount - loadedCount, moves those

@@ -32,13 +32,10 @@ constexpr char kFatalMessage[] = "\r\nFatal Swapping Error! Unable to reload pro
 bool SwapOut(const std::string& path) {
   DosFile f;
   if (FileCreateWork(f, path, 1) != 0) return false;
-  for (const HeapBlockView& b : HeapBlockList()) {
-    if (FileWrite(f, b.bytes, static_cast<int64_t>(b.size)) != 0) {
-      FileClose(f);
-      return false;
-    }
-  }
-  if (FileClose(f) != 0) return false;
+  ClosingFile closing(f);
+  for (const HeapBlockView& b : HeapBlockList())
+    if (FileWrite(f, b.bytes, static_cast<int64_t>(b.size)) != 0) return false;
+  if (closing.Close() != 0) return false;
   HeapDiscardContents();
   return true;
 }
@@ -53,7 +50,7 @@ void SwapIn(const std::string& path) {
          done == static_cast<int64_t>(b.size);
   }
   if (f.fd >= 0 && FileClose(f) != 0) ok = false;
-  FileDelete(path);
+  (void)FileDelete(path);  // read back or not, the swap file has served
   if (!ok) FatalSwapError();
 }
 

@@ -141,7 +141,7 @@ int Convert(int argc, char** argv) {
       fail(why);
       continue;
     }
-    FileClose(probe);
+    (void)FileClose(probe);  // only opened to see that it can be read
     const std::string output = OutputNameFor(file);
     if (std::string why = NotRegularWords(output); !why.empty()) {
       fail(output + " " + why + "; left alone");
@@ -151,6 +151,13 @@ int Convert(int argc, char** argv) {
     ConversionHooks hooks;
     hooks.replaceExisting = [force](const std::string&) { return force; };
     hooks.progress = [&bar, size](int64_t done) { bar.Update(done, size); };
+    // Characters without a form: where the first stands in the link file.
+    hooks.unknown = [&bar, &output](int64_t count, int64_t line) {
+      bar.Clear();
+      Report(output + ":" + std::to_string(line),
+             std::to_string(count) + (count == 1 ? " character" : " characters") +
+                 " without a code page 437 form became ?, the first on this line");
+    };
     const char* message = nullptr;
     const ConversionResult r = ConvertTextFile(file, output, hooks, message);
     bar.Clear();
@@ -230,7 +237,7 @@ int Export(int argc, char** argv) {
       Report(file, why);
       return 1;
     }
-    FileClose(probe);
+    (void)FileClose(probe);  // only opened to see that it can be read
     if (const int e = FileCreateReplacement(out, outName, 1, tempName); e != 0) {
       Report(outName, "cannot be created: " + FileErrorWords(e));
       return 1;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -76,6 +77,55 @@ struct Utf8Decoder {
   }
 };
 
+// Typographic characters that code page 437 lacks, and its nearest form
+// of each: ASCII, a blank, the code page's bullet (F9h: 07h is the bell
+// byte), or a few letters. The code page's own forms come first; these
+// only fill its gaps, and everything else without a form becomes '?'.
+struct NearestForm {
+  char32_t cp;
+  const char* form;
+};
+constexpr NearestForm kNearestForms[] = {
+    {0x00A0, " "},    {0x2002, " "},    {0x2003, " "},    {0x2007, " "},    {0x2009, " "},
+    {0x202F, " "},    {0x201C, "\""},   {0x201D, "\""},   {0x201E, "\""},   {0x201F, "\""},
+    {0x2033, "\""},   {0x2018, "'"},    {0x2019, "'"},    {0x201A, "'"},    {0x201B, "'"},
+    {0x2032, "'"},    {0x00B4, "'"},    {0x2039, "<"},    {0x203A, ">"},    {0x2010, "-"},
+    {0x2011, "-"},    {0x2012, "-"},    {0x2013, "-"},    {0x2014, "-"},    {0x2015, "-"},
+    {0x2212, "-"},    {0x2026, "..."},  {0x2022, "\xF9"}, {0x00D7, "x"},    {0x20AC, "EUR"},
+    {0x00A9, "(c)"},  {0x00AE, "(R)"},  {0x2122, "TM"},
+};
+
+// The form stored for each character of the Basic Multilingual Plane, in
+// one byte: 0 none ('?'), 1 to 31 a form of several characters (its index
+// in Several), else the CP437 byte. One look-up a character.
+struct Forms {
+  uint8_t byCp[0x10000];
+  const char* several[32] = {};
+};
+
+const Forms& CharacterForms() {
+  static const Forms forms = [] {
+    Forms f{};
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+      // A form that is a control byte would act as one (a form feed would
+      // make a page break): none.
+      const uint8_t b = UnicodeToCp437(cp);
+      f.byCp[cp] = (b < 32 || (b == '?' && cp != '?')) ? 0 : b;
+    }
+    int n = 0;
+    for (const NearestForm& k : kNearestForms) {
+      if (k.form[1] == '\0') {
+        f.byCp[k.cp] = static_cast<uint8_t>(k.form[0]);
+      } else {
+        f.several[++n] = k.form;
+        f.byCp[k.cp] = static_cast<uint8_t>(n);
+      }
+    }
+    return f;
+  }();
+  return forms;
+}
+
 // Whether bytes are UTF-8, a sequence cut by the end of the bytes allowed.
 bool Utf8Prefix(const uint8_t* bytes, int32_t count) {
   Utf8Decoder d;
@@ -114,15 +164,10 @@ bool PassesTextTest(const TextBlock& block) {
 const char* ReadBlock(const std::string& name, int64_t n, TextBlock& block) {
   DosFile in;
   if (FileOpen(in, name, FileMode::Read, 1) != 0) return "Could not open file";
-  if (FileSeek(in, n * kTextBlockSize) != 0) {
-    FileClose(in);
-    return "Could not read file";
-  }
+  ClosingFile closing(in);
+  if (FileSeek(in, n * kTextBlockSize) != 0) return "Could not read file";
   int64_t got = 0;
-  if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
-    FileClose(in);
-    return "Could not read file";
-  }
+  if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) return "Could not read file";
   if (FileClose(in) != 0) return "Could not access file";
   block.count = static_cast<int32_t>(got);
   block.atEnd = got < kTextBlockSize;
@@ -164,6 +209,9 @@ struct Converter {
   int outCount = 0;
   int64_t recordsWritten = 0;  // records in the output file
   Encoding encoding = Encoding::Undecided;
+  const Forms& forms = CharacterForms();
+  int64_t unknown = 0;           // characters stored as '?' for want of a form
+  int64_t firstUnknownLine = 0;  // the record that holds the first of them
   Utf8Decoder utf8;
   int64_t sequenceStart = 0;
   // The first non-ASCII byte: its input offset, and the record being built
@@ -267,6 +315,13 @@ struct Converter {
           continue;
         }
       }
+      if (utf8.need == 0) {
+        const int32_t j = Run(bytes, i, count);
+        if (j != i) {
+          i = j;
+          continue;
+        }
+      }
       if (c >= 0x80 && encoding == Encoding::Utf8 && utf8.need == 0) {
         i += Character(bytes + i, count - i, offset + i);
         continue;
@@ -289,19 +344,67 @@ struct Converter {
     }
   }
 
+  // The common case, in one tight loop: runs of printable ASCII and, in a
+  // text taken as UTF-8, its two- and three-byte characters whose form is
+  // one byte, while they fit in the record being built. The record's place
+  // and fill are held in locals: stores of bytes may alias any member, so
+  // the compiler would read those again after every byte. Returns where
+  // it stopped; everything else (line ends, the wrap, forms of several
+  // characters, '?') is left to the caller, one byte at a time.
+  int32_t Run(const uint8_t* bytes, int32_t i, int32_t count) {
+    uint8_t* const text = slot + kTextAt;
+    int f = fill;
+    const uint8_t* const form = forms.byCp;
+    const bool utf8Text = encoding == Encoding::Utf8;
+    // A form feed that begins the record stands alone: the caller's Store.
+    if (f == 1 && text[1] == kFormFeed) return i;
+    while (i < count && f < kMaxChars) {
+      const uint8_t c = bytes[i];
+      if (Plain(c)) {
+        text[++f] = c;
+        const int32_t end = std::min(count, i + 1 + (kMaxChars - f));
+        const int32_t j =
+            static_cast<int32_t>(CopyPlainRun(bytes + i + 1, bytes + end, bytes + count, text + f + 1) - bytes);
+        f += j - i - 1;
+        i = j;
+        continue;
+      }
+      if (!utf8Text || c < 0xC2 || c > 0xEF) break;
+      uint8_t b;
+      int32_t len;
+      if (c <= 0xDF) {
+        if (i + 1 >= count || (bytes[i + 1] & 0xC0) != 0x80) break;
+        b = form[static_cast<uint32_t>(c & 0x1F) << 6 | (bytes[i + 1] & 0x3F)];
+        len = 2;
+      } else {
+        if (i + 2 >= count || (bytes[i + 1] & 0xC0) != 0x80 || (bytes[i + 2] & 0xC0) != 0x80) break;
+        const uint32_t cp =
+            static_cast<uint32_t>(c & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFEFF) break;
+        b = form[cp];
+        len = 3;
+      }
+      if (b < 32) break;
+      text[++f] = b;
+      i += len;
+    }
+    fill = f;
+    return i;
+  }
+
   // A whole UTF-8 character that lies inside the block, decoded in one go;
   // anything else goes through the decoder a byte at a time. Returns the
   // bytes taken.
   int32_t Character(const uint8_t* p, int32_t left, int64_t at) {
     const uint8_t b = p[0];
     if (b >= 0xC2 && b <= 0xDF && left >= 2 && (p[1] & 0xC0) == 0x80) {
-      StoreCharacter(static_cast<uint32_t>(b & 0x1F) << 6 | (p[1] & 0x3F), at);
+      StoreForm(forms.byCp[static_cast<uint32_t>(b & 0x1F) << 6 | (p[1] & 0x3F)]);
       return 2;
     }
     if (b >= 0xE0 && b <= 0xEF && left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
       const uint32_t cp = static_cast<uint32_t>(b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
       if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-        StoreCharacter(cp, at);
+        if (!(cp == 0xFEFF && at == 0)) StoreForm(forms.byCp[cp]);
         return 3;
       }
     }
@@ -363,16 +466,28 @@ struct Converter {
 
   void StoreCharacter(uint32_t cp, int64_t at) {
     if (cp == 0xFEFF && at == 0) return;  // a byte order mark, not text
-    // Characters whose CP437 form is a control byte would act as one
-    // (a form feed would make a page break): they are stored as '?'.
-    const uint8_t b = UnicodeToCp437(cp);
-    Store(b < 32 ? '?' : b);
+    StoreForm(cp < 0x10000 ? forms.byCp[cp] : 0);
+  }
+
+  // A character's form (CharacterForms): its byte, its several
+  // characters, or '?', counted, with the line of the first.
+  void StoreForm(uint8_t form) {
+    if (form >= 32) {
+      Store(form);
+    } else if (form == 0) {
+      Store('?');
+      if (unknown++ == 0) firstUnknownLine = recordsWritten + outCount + 1;
+    } else {
+      for (const char* c = forms.several[form]; *c; ++c) Store(static_cast<uint8_t>(*c));
+    }
   }
 
   // The text is not UTF-8: back to the mark, to go on as plain bytes.
   void NotUtf8() {
     encoding = Encoding::Bytes;
     utf8 = Utf8Decoder{};
+    unknown = 0;  // bytes are stored as they are: nothing becomes '?'
+    firstUnknownLine = 0;
     outCount = 0;
     WaitForWrites();
     if (recordsWritten > mark.records && !writeFailed) {
@@ -402,6 +517,12 @@ struct Converter {
     return true;
   }
 };
+
+// Characters that became '?': how many, and the line of the first.
+std::string UnknownNotice(int64_t count, int64_t line) {
+  if (count == 1) return "1 character became ?\non line " + std::to_string(line);
+  return std::to_string(count) + " characters became ?\nfirst on line " + std::to_string(line);
+}
 
 void ShowPleaseWait(const std::string& outputName) {
   EraseMouseCursor();
@@ -438,7 +559,7 @@ const char* ConvertBlocks(const std::string& name, TextBlock& block, const std::
   if (ExistsAsNonRegular(outputName)) return "Could not create file";  // a directory, FIFO or device is never replaced
   // A name that exists in any form is asked about, also one that cannot be read.
   bool exists = FileOpen(output, outputName, FileMode::Read, kRecordSize) == 0;
-  if (exists) FileClose(output);
+  if (exists) (void)FileClose(output);  // only opened to see that it is there
   exists = exists || FileExists(outputName);
   if (exists && !(hooks.replaceExisting && hooks.replaceExisting(outputName))) {
     result = ConversionResult::Declined;
@@ -489,6 +610,7 @@ const char* ConvertBlocks(const std::string& name, TextBlock& block, const std::
     const int r = FileCommitReplacement(output, tempName, outputName);
     if (r == 0) {
       result = ConversionResult::Done;
+      if (cv.unknown > 0 && hooks.unknown) hooks.unknown(cv.unknown, cv.firstUnknownLine);
       return nullptr;
     }
     return r == doserr::WriteFault ? "error writing file" : "Could not create file";
@@ -517,7 +639,7 @@ ConversionResult ConvertTextFile(const std::string& name, const std::string& out
   if (FileOpen(in, name, FileMode::Read, 1) != 0) {
     message = "Could not open file";
   } else if (FileRead(in, block.bytes, kTextBlockSize, got) != 0) {
-    FileClose(in);
+    (void)FileClose(in);  // the read's failure is the one told
     message = "Could not access file";
   } else if (FileClose(in) != 0) {
     message = "Could not access file";
@@ -542,8 +664,14 @@ void CheckTextFile(const std::string& name, std::string& outputName, bool& done)
   };
   hooks.creating = [] { SetTextCursorVisible(false); };
   hooks.started = [](const std::string& output) { ShowPleaseWait(output); };
+  int64_t unknown = 0, firstUnknownLine = 0;
+  hooks.unknown = [&](int64_t count, int64_t line) {
+    unknown = count;
+    firstUnknownLine = line;
+  };
   const char* message = nullptr;
   const ConversionResult r = ConvertTextFile(name, outputName, hooks, message);
   done = r == ConversionResult::Done;
   if (message) MessageBox(message);
+  if (done && unknown > 0) MessageBox(UnknownNotice(unknown, firstUnknownLine));
 }

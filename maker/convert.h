@@ -4,8 +4,11 @@
 //
 // Line ends are those of this platform's text files: CR LF, a lone CR and a
 // lone LF all end a line. Input that is valid UTF-8 with non-ASCII
-// characters is stored in code page 437; any other input is stored byte for
-// byte. The screens around the command (prompt, menu) are the file menu's.
+// characters is stored in code page 437, typographic characters it lacks
+// (quotes, dashes, the ellipsis, the euro sign, ...) in their nearest
+// form, and a message then tells how many characters had none and became
+// '?'; any other input is stored byte for byte. The screens around the
+// command (prompt, menu) are the file menu's.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -38,6 +41,9 @@ struct ConversionHooks {
   std::function<void(const std::string& outputName)> started;
   // Input bytes taken so far, after every block.
   std::function<void(int64_t bytes)> progress;
+  // After a conversion that was done: how many characters had no form and
+  // became '?', and the line (record) of the first. Not called when none did.
+  std::function<void(int64_t count, int64_t firstLine)> unknown;
 };
 
 enum class ConversionResult { Done, Failed, Declined };

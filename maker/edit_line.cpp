@@ -76,7 +76,18 @@ void ShiftLinksForInsert(int row, int col) {
   }
 }
 
+bool LinkCoversColumn(int row, int col) {
+  const LineRecord* line = LineOnRow(row);
+  if (!line) return false;
+  for (int s = 1; s <= 3; ++s) {
+    const LinkSlot& l = line->Slot(s);
+    if (!l.Empty() && l.startColumn <= col && col <= l.startColumn + l.linkLength - 1) return true;
+  }
+  return false;
+}
+
 const EditorLinks& PageEditorLinks() {
-  static constexpr EditorLinks kLinks{ShiftLinksForInsert, ShiftLinksForDelete, HighlightLinks};
+  static constexpr EditorLinks kLinks{ShiftLinksForInsert, ShiftLinksForDelete, HighlightLinks,
+                                      LinkCoversColumn};
   return kLinks;
 }

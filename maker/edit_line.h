@@ -10,5 +10,9 @@
 void ShiftLinksForInsert(int row, int col);
 void ShiftLinksForDelete(int row, int col);
 
-// The two shifts and the page's link colours, for LineInput in edit mode.
+// Whether a link of the ScreenPage line on screen row `row` covers col.
+bool LinkCoversColumn(int row, int col);
+
+// The two shifts, the page's link colours and the look at a column's
+// links, for LineInput in edit mode.
 const EditorLinks& PageEditorLinks();

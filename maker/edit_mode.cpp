@@ -24,7 +24,9 @@
 #include "reading/reading_screen.h"
 #include "platform/console.h"
 #include "platform/video.h"
+#include "document/link_record.h"
 #include "ui/line_input.h"
+#include "ui/message_box.h"
 #include "ui/screen.h"
 
 namespace {
@@ -33,10 +35,12 @@ constexpr int kFirstRow = 3;
 constexpr int kLastRow = 24;
 constexpr uint8_t kEditHelpTopic = 16;
 constexpr uint8_t kLineChar = 0xC4;
-constexpr std::string_view kEditorKeyRow =
-    "Enter   AltY=deleteline.   AltN=insertline.  AltC=clearline.  AltD=deletewrap";
 constexpr std::string_view kEditorOn = " ==EDITOR IS ON== ";
 constexpr std::string_view kExitEdit = "F2=Exit Edit";
+// The question when the edits cannot reach the file on leaving (it cannot
+// be written, or the author would not write over another program's change:
+// that question is the write-back's, maker/save_window).
+constexpr std::string_view kDropQuestion = "Exit Edit, drop changes?";
 
 void PutChars(int row, int col, std::string_view text) {
   for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
@@ -87,34 +91,40 @@ void Enter(EditSession& s) {
 // Puts the link screen's rows back.
 void Leave(EditSession& s) {
   EraseMouseCursor();
-  Window(1, 1, 80, 25);
-  TextColor(15);
-  TextBackground(Colours().BackgroundColour);
-  GotoXY(46, 2);
-  Write(kLinkScreenNavigation);
-  WriteLn();
-  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
-  GotoXY(1, 25);
-  ClrEol();
-  Write(PageRows().keyRow);
-  GotoXY(1, 1);
-  ClrEol();
-  Write(PageRows().commandRow);
+  WhiteOnBackground();
+  DrawFrameRows(PageRows().commandRow, PageRows().keyRow);
   for (int c = 1; c <= 40; ++c) SetCell(2, c, kLineChar, TextAttribute());
-  GotoXY(77, 1);
-  Write("    ");
-  PaintRow(1, StatusAttribute);
-  PaintRow(25, StatusAttribute);
   GotoXY(s.column, s.row);
   DrawMouseCursor();
 }
 
+// The edits could not reach the file (it cannot be written, or the author
+// would not write over another program's change): leaving means dropping
+// them, which the author is asked first. Yes reads the page again from the
+// file as it now is; No stays in edit mode with every edit kept.
+bool LeaveDroppingEdits(EditSession& s) {
+  if (!YesNoPrompt(kDropQuestion, kEditHelpTopic)) return false;
+  PageState& page = Page();
+  page.cacheDirty = false;
+  page.windowLinesMoved = false;
+  // The window in memory holds the dropped edits: it is read again.
+  page.loadedName.clear();
+  s.window.cacheFirst = CacheInvalid;
+  int32_t count = 0;
+  if (CountRecordsInFile(s.window.fileName, count) == 0) page.recordCount = count;
+  s.flags.atEnd = false;
+  ShowEditPage(s);
+  s.column = 1;
+  ClampPosition(s);
+  return true;
+}
+
 // F2: a dirty window goes into the file first. Returns false, staying in
-// edit mode, when that failed.
+// edit mode, when that failed and the author keeps the edits.
 bool ReadyToLeave(EditSession& s) {
   EraseMouseCursor();
   if (Page().cacheDirty) {
-    if (!SaveWindow(s)) return false;
+    if (!SaveWindow(s)) return LeaveDroppingEdits(s);
     ShowEditPage(s);
     s.column = 1;
     ClampPosition(s);
@@ -166,6 +176,21 @@ void Bottom(EditSession& s) {
   ShowEditPage(s);
 }
 
+// A notch of the wheel: the page moves three lines, each as Down on the
+// last row (or Up on the first) moves it, and the cursor keeps its place
+// on the screen.
+void Wheel(EditSession& s, int step) {
+  const int row = s.row;
+  for (int i = 0; i < 3; ++i) {
+    s.row = step > 0 ? kLastRow : kFirstRow;
+    const int32_t top = s.window.topRecord;
+    if (step > 0 ? !MoveDownOneLine(s) : !MoveUpOneLine(s)) break;
+    if (s.window.topRecord == top) break;
+  }
+  s.row = row;
+  ClampPosition(s);
+}
+
 // What the editor does with each exit code of LineInput, after the line
 // has been saved.
 struct ExitAction {
@@ -184,6 +209,8 @@ constexpr ExitAction kActions[] = {
     {lineexit::AltN, InsertLineAbove},
     {lineexit::AltY, DeleteLine},
     {lineexit::AltD, DeleteAndWrap},
+    {lineexit::WheelDown, [](EditSession& s) { Wheel(s, +1); }},
+    {lineexit::WheelUp, [](EditSession& s) { Wheel(s, -1); }},
 };
 
 bool SameLine(const LineRecord& a, const LineRecord& b) {
@@ -191,35 +218,82 @@ bool SameLine(const LineRecord& a, const LineRecord& b) {
 }
 
 // One editing pass over the line on the edit row; returns the exit code.
-uint8_t EditingPass(EditSession& s) {
+// lineKept tells that the pass's line could not be written and is held in
+// the window only.
+// The line under the cursor as one pass of the editor works on it.
+struct PassLine {
+  int row = 3;          // its screen row
+  LineRecord unchanged;  // as it was when the pass began
+  std::string working;  // as edited
+  bool noLine = false;  // no line held: nothing typed can be kept
+};
+
+// Before the pass: a window that reached its capacity and could not be
+// written back then is tried again, so that the next insertion has room.
+PassLine BeginPass(EditSession& s) {
   PageState& page = Page();
-  // A window that reached its capacity and could not be written back then
-  // is tried again, so that the next insertion has room.
   if (page.cacheDirty && s.window.cacheCount >= kCacheCapacity && SaveWindow(s)) ShowEditPage(s);
   ClampPosition(s);
-
   SetTextCursorVisible(false);
+  PassLine line;
   // No line held (the window emptied and could not be written back):
   // nothing typed can be kept, so only the keys that end the pass count.
-  const bool noLine = page.linesOnPage == 0;
-  if (noLine) page.ScreenPage[0] = BlankRecord();
-  const int startRow = s.row;
-  LineRecord& entry = page.ScreenPage[startRow - 3];
-  const LineRecord unchanged = entry;
-  std::string working(entry.Text());
-  GotoXY(1, startRow);
+  line.noLine = page.linesOnPage == 0;
+  if (line.noLine) page.ScreenPage[0] = BlankRecord();
+  line.row = s.row;
+  line.unchanged = page.ScreenPage[line.row - 3];
+  line.working = std::string(line.unchanged.Text());
+  return line;
+}
+
+// The line input field over the line; returns the key that ended it.
+uint8_t EditTheLine(EditSession& s, PassLine& line) {
+  GotoXY(1, line.row);
   ClrEol();
-  GotoXY(s.column, startRow);
+  GotoXY(s.column, line.row);
   SetTextCursorVisible(true);
   uint8_t code = lineexit::Accept;
   int cursor = s.column;
-  LineInput(working, static_cast<int>(working.size()), kLineWidth, InsertMode(), code,
+  LineInput(line.working, static_cast<int>(line.working.size()), kLineWidth, InsertMode(), code,
             kEditHelpTopic, s.window.topRecord, cursor, &PageEditorLinks());
   SetTextCursorVisible(false);
   s.row = WhereY();
   s.column = cursor;
   ClampPosition(s);
   GotoXY(s.column, s.row);
+  return code;
+}
+
+// LineInput pads a line with blanks up to a cursor that stands past its
+// end. A line that only gained such blanks is the line it was: passing it
+// must not change the file (a page-break line, shown empty, would lose its
+// form feed).
+void PutBackTheLine(const PassLine& line, LineRecord& entry) {
+  std::string working = line.working;
+  const std::string_view before = line.unchanged.Text();
+  if (working.size() > before.size() && working.starts_with(before) &&
+      working.find_first_not_of(' ', before.size()) == std::string::npos)
+    working = before;
+  std::memcpy(entry.text, working.data(), working.size());
+  entry.length = static_cast<uint8_t>(working.size());
+}
+
+// After the key that ended the pass: the page's links coloured again and
+// the cursor where the key left it.
+void EndPass(EditSession& s) {
+  EraseMouseCursor();
+  HighlightLinks(s.window.topRecord);
+  DrawMouseCursor();
+  SetTextCursorVisible(true);
+  ClampPosition(s);
+  GotoXY(s.column, s.row);
+}
+
+uint8_t EditingPass(EditSession& s, bool& lineKept) {
+  lineKept = false;
+  PassLine line = BeginPass(s);
+  LineRecord& entry = Page().ScreenPage[line.row - 3];
+  uint8_t code = EditTheLine(s, line);
 
   std::string carried = CarryOverText();
   bool split = code == lineexit::Enter && InsertMode();
@@ -228,7 +302,7 @@ uint8_t EditingPass(EditSession& s) {
   // a split line gets its cut-off part back.
   const bool room = s.window.cacheCount < kCacheCapacity;
   if (inserting && !room) {
-    if (split) working = (working + carried).substr(0, kLineWidth);
+    if (split) line.working = (line.working + carried).substr(0, kLineWidth);
     carried.clear();
     split = false;
     code = lineexit::Accept;
@@ -236,25 +310,16 @@ uint8_t EditingPass(EditSession& s) {
   LinkSlot moved[3] = {};
   if (inserting && room) {
     RenumberForInsert(s, s.Line());
-    if (split) SplitSlots(entry, static_cast<int>(working.size()), moved);
+    if (split) SplitSlots(entry, static_cast<int>(line.working.size()), moved);
     // The renumbered targets hold only once the line is inserted: the line
     // goes into the window with the insertion, never on its own into the
     // file, where it would lead one line too far until the write-back.
     Page().cacheDirty = true;
   }
 
-  // LineInput pads a line with blanks up to a cursor that stands past its
-  // end. A line that only gained such blanks is the line it was: passing
-  // it must not change the file (a page-break line, shown empty, would
-  // lose its form feed).
-  const std::string_view before = unchanged.Text();
-  if (working.size() > before.size() && working.starts_with(before) &&
-      working.find_first_not_of(' ', before.size()) == std::string::npos)
-    working = before;
-  std::memcpy(entry.text, working.data(), working.size());
-  entry.length = static_cast<uint8_t>(working.size());
-  if (noLine) return code == lineexit::F2 ? code : lineexit::Accept;
-  if (!SameLine(entry, unchanged)) SaveEditedLine(s, startRow);
+  PutBackTheLine(line, entry);
+  if (line.noLine) return code == lineexit::F2 ? code : lineexit::Accept;
+  if (!SameLine(entry, line.unchanged)) lineKept = !SaveEditedLine(s, line.row);
 
   if (code == lineexit::Enter) {
     if (split)
@@ -264,13 +329,7 @@ uint8_t EditingPass(EditSession& s) {
   }
   for (const ExitAction& a : kActions)
     if (a.code == code) a.run(s);
-
-  EraseMouseCursor();
-  HighlightLinks(s.window.topRecord);
-  DrawMouseCursor();
-  SetTextCursorVisible(true);
-  ClampPosition(s);
-  GotoXY(s.column, s.row);
+  EndPass(s);
   return code;
 }
 
@@ -376,11 +435,15 @@ bool MoveUpOneLine(EditSession& s) {
 void RunEditMode(DocumentWindow& window) {
   // A page move while the window is dirty writes it back first.
   Reading().writeBackWindow = WriteBackCache;
-  EditSession s{window};
+  EditSession s{window, 3, 1, PageFlags{}};
   Enter(s);
   for (;;) {
-    if (EditingPass(s) != lineexit::F2) continue;
-    if (ReadyToLeave(s)) break;
+    bool lineKept = false;
+    if (EditingPass(s, lineKept) != lineexit::F2) continue;
+    // A line just refused by the file, or not written over another
+    // program's change, has had its answer: leaving then only asks
+    // whether to drop the edits.
+    if (lineKept ? LeaveDroppingEdits(s) : ReadyToLeave(s)) break;
   }
   Leave(s);
 }

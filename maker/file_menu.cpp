@@ -70,7 +70,7 @@ bool HasQdvExtension(const std::string& name) {
 bool Exists(const std::string& name, int recordSize) {
   DosFile f;
   if (FileOpen(f, name, FileMode::Read, recordSize) == 0) {
-    FileClose(f);
+    (void)FileClose(f);  // only opened to see that it is there
     return true;
   }
   return FileExists(name);
@@ -106,9 +106,10 @@ void BlankCommand(bool& done, std::string& fileName) {
   }
   const LineRecord empty = BlankRecord();  // kind 1, length 0, three empty slots
   if (FileWrite(f, &empty, 1) != 0) {
-    // A file without its record is no link file: it does not stay.
-    FileClose(f);
-    FileDelete(name);
+    // A file without its record is no link file: it does not stay. The
+    // write's failure is the one told.
+    (void)FileClose(f);
+    (void)FileDelete(name);
     MessageBox("error writing file");
     return;
   }

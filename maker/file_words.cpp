@@ -24,7 +24,7 @@ std::string OpenForReading(DosFile& f, const std::string& name, int64_t& size) {
   if (std::string why = NotRegularWords(name); !why.empty()) return why;
   if (const int e = FileOpen(f, name, FileMode::Read, 1); e != 0) return FileErrorWords(e);
   if (FileSizeRecords(f, size) != 0) {
-    FileClose(f);
+    (void)FileClose(f);  // the size's failure is the one told
     return "cannot be read";
   }
   return {};

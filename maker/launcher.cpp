@@ -29,13 +29,11 @@ namespace {
 
 constexpr uint8_t kRunHelpTopic = 12;
 constexpr std::string_view kShellNotice = "Type \"Exit\" to return to Quendal..";
-constexpr std::string_view kRunKeyRow =
-    "Tab/Enter=activate CtrRt,F5=mark  F10=closelink  F4=linkprogram  F3=deletelink";
 
 bool CanOpen(const char* name) {
   DosFile f;
   if (FileOpen(f, name, FileMode::Read, 1) != 0) return false;
-  FileClose(f);
+  (void)FileClose(f);  // only opened to see that it is there
   return true;
 }
 
@@ -59,15 +57,12 @@ void LoadHistory(const std::string& name) {
     ok = FileClose(f) == 0 && ok;
   }
   if (!ok) h.count = 0;
-  FileDelete(name);
+  (void)FileDelete(name);  // read back or not, the history file has served
 }
 
 void TakeBuffersAgain() {
   TakeScreenSaveBuffer();
-  PageState& page = Page();
-  page.ScreenPage = static_cast<LineRecord*>(HeapTake(kPageLines * sizeof(LineRecord)));
-  page.PageCache = static_cast<LineRecord*>(HeapTake(kCacheCapacity * sizeof(LineRecord)));
-  History().block = static_cast<uint8_t*>(HeapTake(kHistoryBlockBytes));
+  TakeDocumentBuffers();
 }
 
 // The program may end while a run is under way (SIGTERM or SIGHUP in the
@@ -80,8 +75,9 @@ struct RunUnderWay {
 
 void EndDuringRun() {
   SetExitProc(gRun.previous);
-  ChangeDir(gRun.savedDir);
-  FileDelete(gRun.historyName);
+  // The program is ending: nobody is left to tell of a failure.
+  (void)ChangeDir(gRun.savedDir);
+  (void)FileDelete(gRun.historyName);
 }
 
 void StartRunCleanup(const std::string& historyName, const std::string& savedDir) {
@@ -96,20 +92,8 @@ void EndRunCleanup() {
 void RedrawFrame() {
   WhiteOnBackground();
   ClrScr();
-  GotoXY(46, 2);
-  Write(kLinkScreenNavigation);
-  WriteLn();
-  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
-  GotoXY(1, 25);
-  Write(kRunKeyRow);
+  DrawFrameRows(kMakerCommandRow, kMakerKeyRow);
   GotoXY(1, 1);
-  ClrEol();
-  Write(kLinkScreenCommandRow);
-  GotoXY(1, 1);
-  for (int c = 1; c <= kScreenCols; ++c) {
-    SetCellAttribute(1, c, StatusAttribute);
-    SetCellAttribute(25, c, StatusAttribute);
-  }
   DrawMouseCursor();
 }
 
@@ -138,7 +122,7 @@ void ProgramLauncher(DocumentWindow& window) {
   }
 
   std::string savedDir;
-  GetCurrentDir(savedDir);
+  if (GetCurrentDir(savedDir) != 0) savedDir = ".";  // then the run starts and ends here
   StartRunCleanup(historyName, savedDir);
   // The command line the interpreter would run, from the program's folder.
   std::string line = command;
@@ -149,7 +133,7 @@ void ProgramLauncher(DocumentWindow& window) {
     line = "./" + command.substr(sep + 1);
     if (ChangeDir(dir) != 0) {
       EndRunCleanup();
-      FileDelete(historyName);
+      (void)FileDelete(historyName);  // the folder's failure is the one told
       MessageBox("Path not found");
       return;
     }
@@ -178,7 +162,7 @@ void ProgramLauncher(DocumentWindow& window) {
   Window(1, 1, 80, 25);
   if (status == kSwapRan && !plan.shell) ShowRunEnd(code);
 
-  ChangeDir(savedDir);
+  (void)ChangeDir(savedDir);  // a folder gone meanwhile: the program goes on where it is
   TakeBuffersAgain();
   LoadHistory(historyName);
   EndRunCleanup();

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include "document/on_disk.h"
 #include "reading/page_display.h"
 #include "document/page_state.h"
 #include "document/write_back.h"
@@ -107,22 +108,38 @@ void DropFirstCharacter(LineRecord& r) {
   }
 }
 
+// How a line written straight into the file went.
+enum class LineWrite { Written, Failed, Changed };
+
 // Writes record n of the file in place, but only into a file that still
-// holds it: a file cut short by another program would otherwise get a gap
-// of empty bytes before the line, and the window is the document then.
-bool WriteLineInPlace(const std::string& fileName, int32_t n, const LineRecord& r) {
+// holds it as it was read: a file cut short by another program would
+// otherwise get a gap of empty bytes before the line, and a file another
+// program wrote since would lose its change or take the line on another.
+LineWrite WriteLineInPlace(const std::string& fileName, int32_t n, const LineRecord& r) {
   DosFile f;
-  if (FileOpen(f, fileName, FileMode::ReadWrite, kRecordSize) != 0) return false;
+  if (FileOpen(f, fileName, FileMode::ReadWrite, kRecordSize) != 0) return LineWrite::Failed;
+  switch (WindowAsLoaded(f, n, 1)) {
+    case OnDisk::AsLoaded:
+      break;
+    case OnDisk::Changed:
+      (void)FileClose(f);  // nothing written: the change is what is told
+      return LineWrite::Changed;
+    case OnDisk::Unreadable:
+      (void)FileClose(f);  // nothing written: the read's failure is told
+      return LineWrite::Failed;
+  }
   int64_t size = 0;
   bool ok = FileSizeRecords(f, size) == 0 && n <= size && FileSeek(f, int64_t(n) - 1) == 0 &&
             FileWrite(f, &r, 1) == 0;
   if (FileClose(f) != 0) ok = false;
-  return ok;
+  if (!ok) return LineWrite::Failed;
+  NoteOwnWrite(fileName, n, &r, 1);
+  return LineWrite::Written;
 }
 
 }  // namespace
 
-void SaveEditedLine(EditSession& s, int row) {
+bool SaveEditedLine(EditSession& s, int row) {
   PageState& page = Page();
   LineRecord& entry = page.ScreenPage[row - 3];
   // A typed line shorter than two characters would otherwise keep the
@@ -131,13 +148,30 @@ void SaveEditedLine(EditSession& s, int row) {
   const int32_t n = s.window.topRecord + row - 3;
   const int32_t at = WindowIndex(s, n);
   if (at >= 0) page.PageCache[at] = entry;
-  if (page.cacheDirty) return;
-  if (!WriteLineInPlace(s.window.fileName, n, entry)) {
-    MessageBox("could not change file");
-    // The line stays in the window, and the window goes to the file
-    // through the write-back, which is tried again until it succeeds.
-    if (at >= 0) page.cacheDirty = true;
+  if (page.cacheDirty) return true;
+  switch (WriteLineInPlace(s.window.fileName, n, entry)) {
+    case LineWrite::Written:
+      return true;
+    case LineWrite::Failed:
+      MessageBox("could not change file");
+      // The line stays in the window, and the window goes to the file
+      // through the write-back, which is tried again until it succeeds.
+      if (at >= 0) page.cacheDirty = true;
+      return false;
+    case LineWrite::Changed:
+      break;
   }
+  // Another program changed the document: the line joins the window, and
+  // the window goes to the file only if the author chooses to write over
+  // that change (the write-back asks); otherwise it stays here, dirty.
+  if (at < 0) return false;
+  page.cacheDirty = true;
+  if (!SaveWindow(s)) return false;
+  const int column = s.column, editRow = s.row;
+  ShowEditPage(s);
+  s.column = column;
+  s.row = std::min<int>(editRow, std::max(3, page.linesOnPage + 2));
+  return true;
 }
 
 bool ReadRecordAt(const std::string& fileName, int32_t n, LineRecord& record) {
@@ -154,6 +188,9 @@ bool WriteRecordAt(const std::string& fileName, int32_t n, const LineRecord& rec
     MessageBox("could not access disk");
     return false;
   }
+  // The file as it is now is the one the window stands for: this write is
+  // no other program's change.
+  NoteOwnWrite(fileName, n, &record, 1);
   return true;
 }
 
@@ -239,10 +276,17 @@ void DeleteAndWrap(EditSession& s) {
   const int32_t nextAt = WindowIndex(s, n + 1);
   const int32_t nextInFile = s.window.cacheFirst + page.loadedCount;
   LineRecord next;
-  if (nextAt >= 0)
+  if (nextAt >= 0) {
     next = page.PageCache[nextAt];
-  else if (!ReadRecordAt(s.window.fileName, nextInFile, next))
-    return;
+  } else {
+    // The line after the window is taken from the file by its number: in a
+    // document another program changed, that may be another line.
+    if (ChangedOnDisk(s.window.fileName)) {
+      MessageBox("Line changed on disk");
+      return;
+    }
+    if (!ReadRecordAt(s.window.fileName, nextInFile, next)) return;
+  }
 
   // A page-break line shows empty and goes as an empty line does; taking
   // a character from it would leave a line that breaks nothing and shows

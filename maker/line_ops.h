@@ -13,8 +13,11 @@
 // text the caller has set) in the window, and straight into the file while
 // the window is clean. A write that fails shows "could not change file" and
 // keeps the line in the window, which is then marked dirty so that the
-// write-back brings it into the file later.
-void SaveEditedLine(EditSession& s, int row);
+// write-back brings it into the file later. A document another program
+// changed since the window was read is written only as a whole window,
+// when the author chooses to write over that change. Returns false when
+// the line is held in the window only (failed, or not written over).
+bool SaveEditedLine(EditSession& s, int row);
 
 // One record of the link file, read or written directly. A failure shows
 // "could not access disk" and returns false; nothing is changed.

@@ -104,7 +104,7 @@ std::string CheckLinkFile(const std::string& name, const ProblemReport& report,
     }
     if (progress) progress(n * kRecordSize, size);
   }
-  FileClose(f);
+  (void)FileClose(f);  // only read: what it held has been read or the failure told
   if (!failure.empty()) return failure;
   if (const int64_t rest = size % kRecordSize) {
     ++problems;

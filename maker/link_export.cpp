@@ -302,7 +302,7 @@ ExportFailure ExportLinkFile(const std::string& name, ExportFormat format, const
     if (got < want && failure.why.empty()) failure = {"became shorter while it was read", false};
     if (progress) progress(n * kRecordSize, size);
   }
-  FileClose(in);
+  (void)FileClose(in);  // only read: what it held has been read or the failure told
   if (failure.why.empty() && format == ExportFormat::Html) {
     const std::string tail = HtmlTail();
     std::memcpy(p, tail.data(), tail.size());

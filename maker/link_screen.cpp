@@ -30,7 +30,7 @@ constexpr std::string_view kSetUpKeyRow =
 void SetUp(MakerState& state, PageFlags& flags) {
   ClearForDocumentChoice();
   FileMenu(state.fileName);
-  OpenOnLinkScreen(state, flags, {kTitle, kLinkScreenCommandRow, kSetUpKeyRow});
+  OpenOnLinkScreen(state, flags, {kTitle, kMakerCommandRow, kSetUpKeyRow});
 }
 
 // What the loop does after a command: go on, or return to the entry loop.

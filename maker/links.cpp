@@ -4,7 +4,13 @@
 // (the one record is read back first), not into the copy taken when the
 // marking began: a link deleted from the same line meanwhile stays deleted,
 // and a page-break line keeps its stored length.
-#include "reading/document_errors.h"
+//
+// The line is the one the author sees: when another program changed the
+// document meanwhile, the line (and the line the link leads to) is found
+// again by its text and its neighbours, and the page is read again where
+// it now stands; a line that is gone or cannot be told from another gets
+// nothing and the author is told. A write that fails is a message; the
+// program goes on with the link as it was before the command.
 #include "maker/links.h"
 
 #include <algorithm>
@@ -22,6 +28,7 @@ namespace {
 
 constexpr uint8_t kLineChar = 0xC4;
 constexpr int kLinkHelpTopic = 6;
+constexpr const char* kLineChanged = "Line changed on disk";
 
 void Refuse(const char* message) { MessageBox(message); }
 
@@ -32,17 +39,15 @@ void ClearPendingNotice() {
   DrawMouseCursor();
 }
 
-// Writes the pending slot into record n as the file now holds it.
-LineRecord WritePendingSlot(const std::string& fileName, int32_t n) {
-  const PendingLink& p = ThePendingLink();
-  LineRecord line;
-  int32_t read = 0;
-  if (ReadRecords(fileName, n, 1, &line, read) != 0 || read != 1)
-    FatalFileError("Could not access disk");
-  line.Slot(p.slot) = p.record.Slot(p.slot);
-  line.kind = 1;
-  if (WriteRecord(fileName, n, line) != 0) FatalFileError("Could not access disk");
-  return line;
+// The document changed under the page: the count and the window are read
+// again and the page shown from top (kept within the document).
+void ReloadPage(MakerState& state, PageFlags& flags, int32_t top) {
+  int32_t count = 0;
+  if (CountRecordsInFile(state.fileName, count) == 0) Page().recordCount = count;
+  state.cacheFirst = CacheInvalid;
+  state.topRecord = std::clamp<int32_t>(top, 1, std::max<int32_t>(1, count));
+  flags.atEnd = false;
+  ShowStatePage(state, flags);
 }
 
 // HighlightLinks writes cells and leaves the mouse cursor to its caller:
@@ -111,6 +116,8 @@ void MarkNext(MakerState& state) {
     p.record.Slot(slot).startColumn = static_cast<uint8_t>(x);
     p.record.Slot(slot).linkLength = 1;
     p.record.kind = 1;
+    p.seen = SeenInWindow(p.pageTop + p.row - 1, state.cacheFirst, state.cacheCount, 3);
+    if (p.seen.records.empty()) p.seen.records.push_back(line);  // page outside the window
   }
   EraseMouseCursor();
   SetCellAttribute(y, x, MarkAttribute);
@@ -137,19 +144,42 @@ void CloseLink(MakerState& state, PageFlags& flags) {
     Refuse("No link pending");
     return;
   }
-  state.linkState = Idle;
   PendingLink& p = ThePendingLink();
-  p.record.Slot(p.slot).SetTarget(state.topRecord);
-  const LineRecord line = WritePendingSlot(state.fileName, p.pageTop + p.row - 1);
+  LinkSlot value = p.record.Slot(p.slot);
+  value.SetTarget(state.topRecord);
+  const SeenLine target = SeenInWindow(state.topRecord, state.cacheFirst, state.cacheCount, 3);
+  const LinkWriteResult w = WriteLinkSlot(state.fileName, p.seen, p.slot, value, &target);
+  if (w.outcome == LinkWrite::Failed) {
+    // Nothing written: the link stays pending, to be closed again.
+    Refuse("Could not access disk");
+    return;
+  }
+  state.linkState = Idle;
   SetTextCursorVisible(false);
-  state.cacheFirst = CacheInvalid;
-  state.topRecord = p.pageTop;
-  ShowStatePage(state, flags);
-  if (p.row <= Page().linesOnPage) PutIntoPage(state, p.row, line);
+  if (w.outcome == LinkWrite::LineGone) {
+    Refuse(kLineChanged);
+    ReloadPage(state, flags, state.topRecord);
+    TextColor(15);
+    ClearPendingNotice();
+    SetTextCursorVisible(true);
+    GotoXY(1, 3);
+    return;
+  }
+  // Back on the page of the line, wherever it now stands.
+  const int32_t top = p.pageTop + (w.line - p.seen.number);
+  if (w.outcome == LinkWrite::Moved) {
+    ReloadPage(state, flags, top);
+  } else {
+    state.cacheFirst = CacheInvalid;
+    state.topRecord = top;
+    ShowStatePage(state, flags);
+  }
+  const int row = w.line - state.topRecord + 1;
+  if (row >= 1 && row <= Page().linesOnPage) PutIntoPage(state, row, w.record);
   EraseMouseCursor();
   HighlightLinks(state.topRecord);
   DrawMouseCursor();
-  SelectLinkByIndex(p.linkIndex);
+  if (row >= 1 && row <= kPageLines) SelectLinkByIndex(LinkIndex(row, p.slot));
   TextColor(15);
   ClearPendingNotice();
   SetTextCursorVisible(true);
@@ -163,12 +193,31 @@ void MakeProgramButton(MakerState& state) {
   }
   if (!YesNoPrompt("Make a program button?", kLinkHelpTopic)) return;
   PendingLink& p = ThePendingLink();
+  LinkSlot value = p.record.Slot(p.slot);
+  value.SetTarget(kProgramTarget);
+  SeenLine seen = p.seen;
+  seen.number = state.topRecord + p.row - 1;
+  const LinkWriteResult w = WriteLinkSlot(state.fileName, seen, p.slot, value, nullptr);
+  if (w.outcome == LinkWrite::Failed) {
+    // Nothing written: the marking goes on.
+    Refuse("Could not access disk");
+    return;
+  }
   p.record.Slot(p.slot).SetTarget(kProgramTarget);
   state.linkState = Idle;
-  const LineRecord line = WritePendingSlot(state.fileName, state.topRecord + p.row - 1);
+  if (w.outcome != LinkWrite::Written) {
+    PageFlags flags;
+    if (w.outcome == LinkWrite::LineGone) Refuse(kLineChanged);
+    ReloadPage(state, flags,
+               w.outcome == LinkWrite::Moved ? state.topRecord + (w.line - seen.number)
+                                             : state.topRecord);
+    TextColor(15);
+    SetTextCursorVisible(true);
+    return;
+  }
   EraseMouseCursor();
   HighlightLinks(state.topRecord);
-  PutIntoPage(state, p.row, line);
+  PutIntoPage(state, p.row, w.record);
   HighlightLinks(state.topRecord);
   DrawMouseCursor();
   TextColor(15);
@@ -187,6 +236,26 @@ void DeleteLink(MakerState& state) {
     return;
   }
   const int r = page.selected.row, s = page.selected.slot;
+  const int32_t n = state.topRecord + r - 1;
+  SeenLine seen = SeenInWindow(n, state.cacheFirst, state.cacheCount, 3);
+  if (seen.records.empty()) seen.records.push_back(page.ScreenPage[r - 1]);  // page outside the window
+  LinkSlot value = page.ScreenPage[r - 1].Slot(s);
+  value.SetTarget(0);
+  const LinkWriteResult w = WriteLinkSlot(state.fileName, seen, s, value, nullptr);
+  if (w.outcome == LinkWrite::Failed) {
+    // Nothing written: the link stays, as it is shown.
+    Refuse("error reading file");
+    GotoXY(col, row);
+    return;
+  }
+  if (w.outcome != LinkWrite::Written) {
+    PageFlags flags;
+    if (w.outcome == LinkWrite::LineGone) Refuse(kLineChanged);
+    ReloadPage(state, flags,
+               w.outcome == LinkWrite::Moved ? state.topRecord + (w.line - n) : state.topRecord);
+    SetTextCursorVisible(true);
+    return;
+  }
   LinkSlot& shown = page.ScreenPage[r - 1].Slot(s);
   EraseMouseCursor();
   const int from = std::max<int>(1, shown.startColumn);
@@ -194,18 +263,9 @@ void DeleteLink(MakerState& state) {
   for (int c = from; c <= to; ++c) SetCellAttribute(r + 2, c, TextAttribute());
   DrawMouseCursor();
   shown.SetTarget(0);
-  // The cache record is written when the line is in the window, so that a
-  // page-break line keeps its stored length; the page is always inside the
-  // window outside the editor.
-  const int32_t n = state.topRecord + r - 1;
-  const LineRecord* toWrite = &page.ScreenPage[r - 1];
   if (state.cacheFirst != CacheInvalid && n >= state.cacheFirst &&
-      n <= state.cacheFirst + state.cacheCount - 1) {
-    LineRecord& cached = page.PageCache[n - state.cacheFirst];
-    cached.Slot(s).SetTarget(0);
-    toWrite = &cached;
-  }
-  if (WriteRecord(state.fileName, n, *toWrite) != 0) FatalFileError("error reading file");
+      n <= state.cacheFirst + state.cacheCount - 1)
+    page.PageCache[n - state.cacheFirst].Slot(s).SetTarget(0);
   page.selected.pageTop = 0;
   EraseMouseCursor();
   HighlightLinks(state.topRecord);

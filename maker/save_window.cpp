@@ -15,6 +15,8 @@
 namespace {
 
 constexpr const char* kNotice = "  Please Wait  ";
+constexpr const char* kOverwriteQuestion = "Changed on disk. Overwrite?";
+constexpr uint8_t kEditHelpTopic = 16;
 
 // Set while the program ends: nobody is left to answer a message.
 bool gEnding = false;
@@ -65,9 +67,21 @@ void WriteBackOnExit() {
 }  // namespace
 
 bool WriteBackCache(DocumentWindow& window) {
-  Notice notice;
   // The window goes where it was loaded from, whatever cacheFirst says now.
-  const DocumentError error = WriteWindowBack(window.fileName, window.cacheCount);
+  DocumentError error;
+  {
+    Notice notice;
+    error = WriteWindowBack(window.fileName, window.cacheCount);
+  }
+  // Another program changed the document since the window was read: the
+  // window is written over that change only when the author says so. At
+  // the program's end nobody can be asked, and the other program's change
+  // stays.
+  if (error.changedOnDisk) {
+    if (gEnding || !YesNoPrompt(kOverwriteQuestion, kEditHelpTopic)) return false;
+    Notice notice;
+    error = WriteWindowBack(window.fileName, window.cacheCount, true);
+  }
   if (error && !gEnding) MessageBox(error.message);
   return !error;
 }

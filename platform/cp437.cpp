@@ -59,6 +59,8 @@ constexpr std::pair<char32_t, uint8_t> kAlternates[] = {
     {0x2211, 0xE4},  // n-ary summation
     {0x2208, 0xEE},  // element of
     {0x03D5, 0xED},  // phi symbol
+    {0x00F8, 0xED},  // o with stroke, long written with the phi
+    {0x2205, 0xED},  // empty set
 };
 
 struct Reverse {
@@ -175,6 +177,23 @@ uint8_t UnicodeToCp437(char32_t cp) {
   const ReverseLookup& l = Lookup();
   const uint8_t b = l.pages[l.pageOf[cp >> 8]][cp & 0xFF];
   return b ? b : '?';
+}
+
+int TypedCp437(char32_t cp) {
+  if (cp < 0x80) return static_cast<int>(cp);
+  const uint8_t b = UnicodeToCp437(cp);
+  return b >= 0x80 ? b : -1;
+}
+
+std::string Cp437TextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) out += c;
+    else out += Cp437ToUtf8(b);
+  }
+  return out;
 }
 
 bool IsUtf8WithNonAscii(std::string_view text) {

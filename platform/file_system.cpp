@@ -50,6 +50,7 @@ const FileSystemCalls kReal = {
     .open = RealOpen,
     .close = ::close,
     .read = ::read,
+    .readAt = ::pread,
     .write = ::write,
     .seek = ::lseek,
     .truncate = ::ftruncate,

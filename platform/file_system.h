@@ -18,6 +18,7 @@ struct FileSystemCalls {
   int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t count);
+  ssize_t (*readAt)(int fd, void* buffer, size_t count, off_t offset);  // pread
   ssize_t (*write)(int fd, const void* buffer, size_t count);
   off_t (*seek)(int fd, off_t offset, int whence);  // lseek
   int (*truncate)(int fd, off_t length);            // ftruncate

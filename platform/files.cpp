@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace {
 int FromErrno(int e) {
   switch (e) {
@@ -120,6 +122,40 @@ void SetFileCallHook(FileCallHook hook) {
 }
 
 namespace {
+// A CP437 byte with the case of its letter folded: A-Z and the accented
+// capitals that have a small letter in the code page.
+uint8_t FoldCp437(uint8_t b) {
+  if (b >= 'A' && b <= 'Z') return static_cast<uint8_t>(b - 'A' + 'a');
+  switch (b) {
+    case 0x80: return 0x87;  // C cedilla
+    case 0x8E: return 0x84;  // A diaeresis
+    case 0x8F: return 0x86;  // A ring
+    case 0x90: return 0x82;  // E acute
+    case 0x92: return 0x91;  // AE
+    case 0x99: return 0x94;  // O diaeresis
+    case 0x9A: return 0x81;  // U diaeresis
+    case 0xA5: return 0xA4;  // N tilde
+    default: return b;
+  }
+}
+
+bool HasHighBytes(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
+// Whether a directory entry's name shows as typed: the typed text is CP437
+// (what the keyboard gives), the entry's UTF-8 name shows in its CP437 form,
+// as the file list shows it; letters compare without regard to case.
+bool ShowsAs(const char* entry, std::string_view typed) {
+  const std::string_view e(entry);
+  const std::string shown = IsUtf8WithNonAscii(e) ? Utf8ToCp437(e) : std::string(e);
+  if (shown.size() != typed.size()) return false;
+  for (size_t i = 0; i < typed.size(); ++i)
+    if (FoldCp437(static_cast<uint8_t>(shown[i])) != FoldCp437(static_cast<uint8_t>(typed[i])))
+      return false;
+  return true;
+}
+
 // The document in hand is named the same way at every window load: the last
 // answer is kept, so that a crowded folder is not read again each time. It
 // is taken only while the same folder is current and the file it names is
@@ -152,15 +188,22 @@ std::string ResolveDosName(std::string_view name) {
     std::string candidate = out + comp;
     if (!comp.empty() && comp != "." && comp != ".." && !Exists(candidate)) {
       std::string dir = out.empty() ? "." : out;
+      // A typed name with characters past ASCII is CP437: it names the
+      // entry that shows as it; a new one gets that text's UTF-8 form.
+      const bool typedCp437 = HasHighBytes(comp) && !IsUtf8WithNonAscii(comp);
+      bool found = false;
       std::vector<std::string> names;
       if (Sys().listDir(dir.c_str(), names) == 0) {
         for (const std::string& n : names) {
-          if (strcasecmp(n.c_str(), comp.c_str()) == 0) {
+          if (strcasecmp(n.c_str(), comp.c_str()) == 0 ||
+              ((typedCp437 || HasHighBytes(n.c_str())) && ShowsAs(n.c_str(), comp))) {
             candidate = out + n;
+            found = true;
             break;
           }
         }
       }
+      if (!found && typedCp437) candidate = out + Cp437TextToUtf8(comp);
     }
     out = candidate;
     if (slash == std::string::npos) break;
@@ -226,7 +269,7 @@ std::string ReplacementName(const std::string& path, unsigned attempt) {
 }
 }  // namespace
 
-int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
+DosError FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize) {
   if (int e = Injected(FileCall::Open)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::FileNotFound;
@@ -243,7 +286,30 @@ uint64_t gChanges = 0;
 
 uint64_t FileChanges() { return gChanges; }
 
-int FileCreate(DosFile& f, std::string_view name, int recordSize) {
+namespace {
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp s;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.size = static_cast<int64_t>(st.st_size);
+  s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+}  // namespace
+
+FileStamp FileStampOf(std::string_view name) {
+  struct stat st;
+  if (Sys().pathStat(ResolveDosName(name).c_str(), &st) != 0) return FileStamp{};
+  return StampFrom(st);
+}
+
+FileStamp FileStampOf(const DosFile& f) {
+  struct stat st;
+  if (f.fd < 0 || Sys().fileStat(f.fd, &st) != 0) return FileStamp{};
+  return StampFrom(st);
+}
+
+DosError FileCreate(DosFile& f, std::string_view name, int recordSize) {
   if (int e = Injected(FileCall::Create)) { return e; }
   ++gChanges;
   std::string path = ResolveDosName(name);
@@ -260,7 +326,7 @@ int FileCreate(DosFile& f, std::string_view name, int recordSize) {
   return 0;
 }
 
-int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
+DosError FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
                           std::string& tempName) {
   if (int e = Injected(FileCall::Create)) { return e; }
   std::string path = ResolveDosName(name);
@@ -287,7 +353,7 @@ int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
   return doserr::AccessDenied;
 }
 
-int FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_view name) {
+DosError FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_view name) {
   const int flushed = FileFlush(f);
   const int closed = FileClose(f);
   int e = flushed || closed ? doserr::WriteFault : 0;
@@ -306,7 +372,7 @@ void FileDiscardReplacement(DosFile& f, const std::string& tempName) {
   if (!tempName.empty()) Sys().remove(tempName.c_str());
 }
 
-int FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
+DosError FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
   if (int e = Injected(FileCall::Create)) { return e; }
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::PathNotFound;
@@ -322,7 +388,7 @@ int FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
   return 0;
 }
 
-int FileSeek(DosFile& f, int64_t record) {
+DosError FileSeek(DosFile& f, int64_t record) {
   if (int e = Injected(FileCall::Seek)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (record < 0) return doserr::ReadFault;
@@ -330,7 +396,7 @@ int FileSeek(DosFile& f, int64_t record) {
   return 0;
 }
 
-int FilePosition(DosFile& f, int64_t& record) {
+DosError FilePosition(DosFile& f, int64_t& record) {
   if (f.fd < 0) return doserr::NotOpen;
   off_t p = Sys().seek(f.fd, 0, SEEK_CUR);
   if (p < 0) return FromErrno(errno);
@@ -338,7 +404,7 @@ int FilePosition(DosFile& f, int64_t& record) {
   return 0;
 }
 
-int FileSizeRecords(DosFile& f, int64_t& records) {
+DosError FileSizeRecords(DosFile& f, int64_t& records) {
   if (f.fd < 0) return doserr::NotOpen;
   struct stat st;
   if (Sys().fileStat(f.fd, &st) != 0) return FromErrno(errno);
@@ -346,22 +412,33 @@ int FileSizeRecords(DosFile& f, int64_t& records) {
   return 0;
 }
 
-int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
-  if (int e = Injected(FileCall::Read)) { done = 0; return e; }
-  done = 0;
-  if (f.fd < 0) return doserr::NotOpen;
-  const int64_t want = count * f.recordSize;
+namespace {
+// Reads want bytes, or up to the end of the file: at the file's position
+// (from < 0) or at byte from without moving it. -1 on a failure.
+int64_t ReadBytes(int fd, void* buffer, int64_t want, int64_t from) {
   int64_t got = 0;
   auto* p = static_cast<char*>(buffer);
   while (got < want) {
-    ssize_t n = Sys().read(f.fd, p + got, static_cast<size_t>(want - got));
+    const auto size = static_cast<size_t>(want - got);
+    const ssize_t n = from < 0 ? Sys().read(fd, p + got, size)
+                               : Sys().readAt(fd, p + got, size, static_cast<off_t>(from + got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return doserr::ReadFault;
+      return -1;
     }
     if (n == 0) break;
     got += n;
   }
+  return got;
+}
+}  // namespace
+
+DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
+  if (int e = Injected(FileCall::Read)) { done = 0; return e; }
+  done = 0;
+  if (f.fd < 0) return doserr::NotOpen;
+  const int64_t got = ReadBytes(f.fd, buffer, count * f.recordSize, -1);
+  if (got < 0) return doserr::ReadFault;
   done = got / f.recordSize;
   // A partial record at the end is not part of the file's records: step back
   // over it so that the position stays on a record boundary.
@@ -369,7 +446,18 @@ int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
   return 0;
 }
 
-int FileWrite(DosFile& f, const void* buffer, int64_t count) {
+DosError FileReadAt(DosFile& f, int64_t record, void* buffer, int64_t count, int64_t& done) {
+  done = 0;
+  if (int e = Injected(FileCall::Read)) { return e; }
+  if (f.fd < 0) return doserr::NotOpen;
+  if (record < 0) return doserr::ReadFault;
+  const int64_t got = ReadBytes(f.fd, buffer, count * f.recordSize, record * f.recordSize);
+  if (got < 0) return doserr::ReadFault;
+  done = got / f.recordSize;
+  return 0;
+}
+
+DosError FileWrite(DosFile& f, const void* buffer, int64_t count) {
   if (int e = Injected(FileCall::Write)) { return e; }
   ++gChanges;
   if (f.fd < 0) return doserr::NotOpen;
@@ -388,7 +476,7 @@ int FileWrite(DosFile& f, const void* buffer, int64_t count) {
   return 0;
 }
 
-int FileTruncate(DosFile& f) {
+DosError FileTruncate(DosFile& f) {
   if (int e = Injected(FileCall::Truncate)) { return e; }
   ++gChanges;
   if (f.fd < 0) return doserr::NotOpen;
@@ -397,7 +485,7 @@ int FileTruncate(DosFile& f) {
   return 0;
 }
 
-int FileFlush(DosFile& f) {
+DosError FileFlush(DosFile& f) {
   if (int e = Injected(FileCall::Flush)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (Sys().sync(f.fd) != 0 && errno != EINVAL && errno != EROFS) return doserr::WriteFault;
@@ -408,7 +496,7 @@ void FileStartFlush(DosFile& f) {
   if (f.fd >= 0) Sys().startSync(f.fd);
 }
 
-int FileClose(DosFile& f) {
+DosError FileClose(DosFile& f) {
   if (int e = Injected(FileCall::Close)) {
     // A failed close still gives the handle up, as close(2) does.
     if (f.fd >= 0) Sys().close(f.fd);
@@ -421,7 +509,7 @@ int FileClose(DosFile& f) {
   return r == 0 ? 0 : doserr::WriteFault;
 }
 
-int FileDelete(std::string_view name) {
+DosError FileDelete(std::string_view name) {
   if (int e = Injected(FileCall::Delete)) { return e; }
   ++gChanges;
   std::string path = ResolveDosName(name);
@@ -432,7 +520,7 @@ int FileDelete(std::string_view name) {
   return 0;
 }
 
-int FileRename(std::string_view from, std::string_view to) {
+DosError FileRename(std::string_view from, std::string_view to) {
   if (int e = Injected(FileCall::Rename)) { return e; }
   ++gChanges;
   std::string a = ResolveDosName(from), b = ResolveDosName(to);
@@ -440,7 +528,7 @@ int FileRename(std::string_view from, std::string_view to) {
   return 0;
 }
 
-int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
+DosError FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
   FindClose(s);
   std::string p = Slashes(pattern);
   size_t slash = p.rfind('/');
@@ -481,18 +569,18 @@ int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
   return r;
 }
 
-int FindNext(SearchRec& s) { return NextEntry(s); }
+DosError FindNext(SearchRec& s) { return NextEntry(s); }
 
 void FindClose(SearchRec& s) {
   delete static_cast<DirList*>(s.handle);
   s.handle = nullptr;
 }
 
-int GetCurrentDir(std::string& dir) {
+DosError GetCurrentDir(std::string& dir) {
   return Sys().currentDir(dir) == 0 ? 0 : FromErrno(errno);
 }
 
-int ChangeDir(std::string_view dir) {
+DosError ChangeDir(std::string_view dir) {
   std::string path = ResolveDosName(dir);
   if (path.empty()) return doserr::PathNotFound;
   if (Sys().changeDir(path.c_str()) != 0) return errno == ENOENT ? doserr::PathNotFound : FromErrno(errno);

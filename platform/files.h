@@ -18,6 +18,14 @@ constexpr int FileNotFound = 2, PathNotFound = 3, TooManyOpen = 4, AccessDenied 
               ReadFault = 100, WriteFault = 101, NotOpen = 103;
 }
 
+// The result of every file call: 0 on success, else the DOS error number.
+// Not to be dropped: a caller tests it, or says in a comment why not.
+struct [[nodiscard]] DosError {
+  int code = 0;
+  constexpr DosError(int c = 0) : code(c) {}
+  constexpr operator int() const { return code; }
+};
+
 struct DosFile {
   int fd = -1;
   int recordSize = 1;
@@ -28,27 +36,49 @@ enum class FileMode { Read, Write, ReadWrite };
 // Names that are not regular files (directories, FIFOs, devices, sockets)
 // are refused with AccessDenied by FileOpen and FileCreate, without waiting.
 // Opens an existing file without truncating it.
-int FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize);
+DosError FileOpen(DosFile& f, std::string_view name, FileMode mode, int recordSize);
 // Creates the file empty (truncating one that exists), for reading and writing.
-int FileCreate(DosFile& f, std::string_view name, int recordSize);
+DosError FileCreate(DosFile& f, std::string_view name, int recordSize);
 // Creates a work file of a fixed name: never through a symbolic link and
 // never over a file that belongs to another user.
-int FileCreateWork(DosFile& f, std::string_view name, int recordSize);
-int FileSeek(DosFile& f, int64_t record);
-int FilePosition(DosFile& f, int64_t& record);
-int FileSizeRecords(DosFile& f, int64_t& records);  // whole records only
+DosError FileCreateWork(DosFile& f, std::string_view name, int recordSize);
+DosError FileSeek(DosFile& f, int64_t record);
+DosError FilePosition(DosFile& f, int64_t& record);
+DosError FileSizeRecords(DosFile& f, int64_t& records);  // whole records only
 // Reads up to count records; done tells how many whole records came (fewer
 // at the end of the file is not an error).
-int FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done);
+DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done);
+// Reads up to count records from record index `record` on without moving
+// the file's position (and without a seek): for a look at records before
+// a write that goes on from where the position stands.
+DosError FileReadAt(DosFile& f, int64_t record, void* buffer, int64_t count, int64_t& done);
 // Writes count records; a short write (a full disk) is an error.
-int FileWrite(DosFile& f, const void* buffer, int64_t count);
-int FileTruncate(DosFile& f);  // at the current position
-int FileFlush(DosFile& f);     // to the disk
+DosError FileWrite(DosFile& f, const void* buffer, int64_t count);
+DosError FileTruncate(DosFile& f);  // at the current position
+DosError FileFlush(DosFile& f);     // to the disk
 // Starts writing what has been written so far to the disk without waiting
 // for it, so that a FileFlush at the end has less left to wait for. A hint:
 // nothing is reported, and nothing is promised until FileFlush.
 void FileStartFlush(DosFile& f);
-int FileClose(DosFile& f);
+DosError FileClose(DosFile& f);
+
+// Owns an open file for a scope: closes it on every path out of it. A close
+// on the way out of a failure reports nothing, as the failure that left is
+// the one the caller tells; Close() closes on the good path and gives the
+// close's own result.
+class ClosingFile {
+ public:
+  explicit ClosingFile(DosFile& f) : f_(f) {}
+  ~ClosingFile() {
+    if (f_.fd >= 0) (void)FileClose(f_);
+  }
+  ClosingFile(const ClosingFile&) = delete;
+  ClosingFile& operator=(const ClosingFile&) = delete;
+  DosError Close() { return FileClose(f_); }
+
+ private:
+  DosFile& f_;
+};
 
 // The DOS error for a system error number, as the calls here report it.
 int DosErrorFromErrno(int e);
@@ -59,16 +89,16 @@ int DosErrorFromErrno(int e);
 // at any point leaves the old file as it was and nothing partial under its
 // name. A name that exists and is not a regular file is refused; a symbolic
 // link stays and the file it leads to is replaced.
-int FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
+DosError FileCreateReplacement(DosFile& f, std::string_view name, int recordSize,
                           std::string& tempName);
 // Flush, close, rename over name. On failure the new file is removed and the
 // error returned (WriteFault when the flush or close failed).
-int FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_view name);
+DosError FileCommitReplacement(DosFile& f, const std::string& tempName, std::string_view name);
 // Gives up a replacement: closes it if open and removes it.
 void FileDiscardReplacement(DosFile& f, const std::string& tempName);
 
-int FileDelete(std::string_view name);
-int FileRename(std::string_view from, std::string_view to);  // atomic where both exist
+DosError FileDelete(std::string_view name);
+DosError FileRename(std::string_view from, std::string_view to);  // atomic where both exist
 
 namespace attr {
 constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, VolumeId = 0x08,
@@ -89,12 +119,12 @@ struct SearchRec {
 // Pattern: an optional directory and a DOS mask ("*.*", "*.qdv", "a?.txt").
 // Plain files always match; directories and hidden files only when their
 // attribute bit is asked for. Entries come sorted by name.
-int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s);
-int FindNext(SearchRec& s);
+DosError FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s);
+DosError FindNext(SearchRec& s);
 void FindClose(SearchRec& s);
 
-int GetCurrentDir(std::string& dir);
-int ChangeDir(std::string_view dir);
+DosError GetCurrentDir(std::string& dir);
+DosError ChangeDir(std::string_view dir);
 // The absolute form of a name, '.' and '..' resolved, '/' separators.
 std::string FullPathName(std::string_view name);
 // Drops the last name looked up without regard to case (a fresh start).
@@ -117,6 +147,22 @@ bool ExistsAsNonRegular(std::string_view name);
 // something too). Copies of file contents made before a change may no
 // longer match the file.
 uint64_t FileChanges();
+
+// What tells one state of a file from another without reading it: the
+// file it is (device and inode), its size and its last modification. Two
+// stamps that differ mean the file was replaced or written meanwhile; equal
+// stamps may still hide a write within one tick of the clock, which only
+// the bytes can tell.
+struct FileStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t size = -1;  // -1: no file
+  int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file a name leads to now (size -1 when there is none).
+FileStamp FileStampOf(std::string_view name);
+// The stamp of an open file.
+FileStamp FileStampOf(const DosFile& f);
 
 // The failure switch, for tests: a hook asked before every file call, with the
 // call's kind and how many calls of that kind it makes since the hook was set

@@ -21,7 +21,20 @@ class NullBackend : public InputBackend {
 NullBackend gNull;
 InputBackend* gBackend = &gNull;
 std::deque<uint8_t> gKeys;
+IdleWork gIdle = nullptr;
+
+// A wait's timeout, shortened while idle work is set.
+int IdleTimeout(int timeoutMs) {
+  if (!gIdle) return timeoutMs;
+  return timeoutMs < 0 || timeoutMs > kIdleWorkMs ? kIdleWorkMs : timeoutMs;
+}
+
+void RunIdleWork() {
+  if (gIdle && !gIdle()) gIdle = nullptr;
+}
 }  // namespace
+
+void SetIdleWork(IdleWork work) { gIdle = work; }
 
 void SetInputBackend(InputBackend* backend) { gBackend = backend ? backend : &gNull; }
 InputBackend& Backend() { return *gBackend; }
@@ -40,7 +53,8 @@ bool KeyPressed() {
 uint8_t ReadKey() {
   while (gKeys.empty()) {
     gBackend->Present();
-    gBackend->Wait(-1);
+    gBackend->Wait(IdleTimeout(-1));
+    RunIdleWork();
   }
   uint8_t k = gKeys.front();
   gKeys.pop_front();
@@ -61,16 +75,31 @@ int64_t InputBackend::ClockMs() {
 void Delay(int ms) {
   gBackend->Present();
   const int64_t end = gBackend->ClockMs() + ms;
-  for (int64_t left = ms; left > 0; left = end - gBackend->ClockMs()) gBackend->Wait(static_cast<int>(left));
+  for (int64_t left = ms; left > 0; left = end - gBackend->ClockMs()) {
+    gBackend->Wait(IdleTimeout(static_cast<int>(left)));
+    RunIdleWork();
+  }
 }
 
 void WaitForInput(int timeoutMs) {
   if (!gKeys.empty() || MouseWorkPending()) return;
   gBackend->Present();
-  gBackend->Wait(timeoutMs);
+  gBackend->Wait(IdleTimeout(timeoutMs));
+  RunIdleWork();
 }
 
 void ResetKeyboard() { gKeys.clear(); }
+
+void Beep() { gBackend->Bell(); }
+
+int DropWaitingCharacters() {
+  int n = 0;
+  while (!gKeys.empty() && gKeys.front() >= 32 && gKeys.front() != 127) {
+    gKeys.pop_front();
+    ++n;
+  }
+  return n;
+}
 
 std::string TakeTypeAhead() {
   std::string bytes;

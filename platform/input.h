@@ -22,8 +22,14 @@ class InputBackend {
   virtual int64_t ClockMs();
   // Drops what the terminal has sent and not yet been read.
   virtual void FlushInput() = 0;
-  // Whether the terminal reports mouse events at all.
+  // Whether the terminal reports mouse events at all. Asking is the
+  // driver's reset: a terminal that can report is switched to reporting
+  // from then on. Until then (and never, while the mouse is not wanted)
+  // reporting stays off, so that the terminal's own selection and wheel
+  // keep working.
   virtual bool MouseReporting() = 0;
+  // Sounds the terminal's bell.
+  virtual void Bell() {}
 };
 
 // The backend in use; a do-nothing one until a terminal or a test sets one.
@@ -46,7 +52,22 @@ void Delay(int ms);
 // so that they never spin.
 void WaitForInput(int timeoutMs);
 
+// Work that goes on while the program waits for the user (a printer that
+// still owes bytes): called after every wait, and the waits wake at least
+// every kIdleWorkMs while it is set. It returns false when it is done,
+// which removes it. One at a time; nullptr removes it.
+using IdleWork = bool (*)();
+constexpr int kIdleWorkMs = 50;
+void SetIdleWork(IdleWork work);
+
 void ResetKeyboard();  // empties the queue (tests)
+
+// The bell: a key refused (a character with no CP437 form, a full line).
+void Beep();
+// Drops the characters (32-126, 128-255) waiting at the head of the key
+// queue, up to the first other key: the rest of a paste that cannot go in.
+// Returns how many went.
+int DropWaitingCharacters();
 
 // Empties the key queue into the bytes a terminal sends for its keys, for
 // a child program started with keys typed ahead of it: on DOS they stayed

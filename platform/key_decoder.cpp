@@ -101,12 +101,20 @@ constexpr int kPageRows = 25, kPageCols = 80;
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // A mouse report from its button byte (the terminal's bits: 0-1 button, 3
-// for "released" in the older form; 32 motion; 64 wheel), its 1-based cell,
+// for "released" in the older form; 32 motion; 64 wheel, then 0 up and 1
+// down), its 1-based cell,
 // and whether it says released (SGR's final 'm').
 void AddMouseReport(int b, int col, int row, bool released, std::vector<MouseReport>* mouse) {
-  if (!mouse || (b & 64)) return;  // wheel: not a button of this program
+  if (!mouse) return;
   const int button = b & 3;
   const bool inside = row >= 1 && row <= kPageRows && col >= 1 && col <= kPageCols;
+  if (b & 64) {
+    // The wheel (buttons 4 and 5): one report per notch, no release. Its
+    // sideways buttons (6 and 7) mean nothing here.
+    if (!released && !(b & 32) && button < 2)
+      mouse->push_back({MouseReport::Wheel, button, Clamp(row, 1, kPageRows), Clamp(col, 1, kPageCols)});
+    return;
+  }
   row = Clamp(row, 1, kPageRows);
   col = Clamp(col, 1, kPageCols);
   if (b & 32) {

@@ -223,6 +223,17 @@ ssize_t MemRead(int fd, void* buffer, size_t count) {
   return static_cast<ssize_t>(n);
 }
 
+ssize_t MemReadAt(int fd, void* buffer, size_t count, off_t offset) {
+  Handle* h = HandleOf(fd);
+  if (!h) return -1;
+  if (offset < 0) return Fail(EINVAL);
+  const int64_t kept = h->position;
+  h->position = offset;
+  const ssize_t n = MemRead(fd, buffer, count);
+  h->position = kept;
+  return n;
+}
+
 ssize_t MemWrite(int fd, const void* buffer, size_t count) {
   Handle* h = HandleOf(fd);
   if (!h) return -1;
@@ -388,6 +399,7 @@ const FileSystemCalls kMemory = {
     .open = MemOpen,
     .close = MemClose,
     .read = MemRead,
+    .readAt = MemReadAt,
     .write = MemWrite,
     .seek = MemSeek,
     .truncate = MemTruncate,

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 struct MouseReport {
-  enum Kind : uint8_t { Move, Press, Release };
+  enum Kind : uint8_t { Move, Press, Release, Wheel };
   Kind kind = Move;
-  int button = 0;  // 0 left, 1 right
+  int button = 0;  // 0 left, 1 right; for Wheel 0 up (away from the user), 1 down
   int row = 1, col = 1;
 };
 
@@ -23,6 +23,14 @@ bool MouseReset();                 // present when the terminal reports the mous
 int MousePressInfo(int button);    // presses since the last call for that button
 int MouseReleaseInfo(int button);  // releases since the last call
 void MouseMotion(int& dx, int& dy);
+// One notch of the wheel, taken from those turned since the last call:
+// +1 down (toward the user), -1 up, 0 none. A burst of notches is served
+// one per call, in the order they came.
+int MouseWheelStep();
+// Whether the terminal has sent any mouse report (a move, a click, a
+// notch) since the start: the program's own cursor is shown only from
+// then on, so that it never hides a letter from a keyboard user.
+bool MouseEverReported();
 
 // The cell where the program's own cursor now stands.
 void MouseTrackCursor(int row, int col);

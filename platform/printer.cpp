@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/input.h"
@@ -90,18 +91,84 @@ bool StartCommand() {
   return true;
 }
 
-// Waits until the printer takes bytes again; false when it never will (its
-// command ended) or a key gave up on it.
-bool WaitWritable() {
+// Waits until the printer takes bytes again: 0 then, doserr::WriteFault
+// when it never will (its command ended), kPrinterStopped when a key gave
+// up on it.
+int WaitWritable() {
   PrinterStream& p = gPrinter;
   for (;;) {
-    if (p.pipe && CommandEnded()) return false;
+    if (p.pipe && CommandEnded()) return doserr::WriteFault;
     pollfd pfd{p.fd, POLLOUT, 0};
     const int r = poll(&pfd, 1, kPollMs);
-    if (r > 0) return (pfd.revents & POLLOUT) != 0;
-    if (r < 0 && errno != EINTR) return false;
-    if (KeyGivesUp()) return false;
+    if (r > 0) return (pfd.revents & POLLOUT) != 0 ? 0 : doserr::WriteFault;
+    if (r < 0 && errno != EINTR) return doserr::WriteFault;
+    if (KeyGivesUp()) return kPrinterStopped;
   }
+}
+
+// A stopped job: what the printer has not taken yet, and whether the job
+// ends once that is out.
+std::string gOwed;
+bool gEndOwed = false;
+bool gInWrite = false;  // PrinterWrite is at work: the idle work waits
+
+// Writes what the printer takes now without waiting. 0 when all is out, 1
+// when some is left, doserr::WriteFault when it never will take it.
+int WriteSome(std::string& bytes) {
+  PrinterStream& p = gPrinter;
+  while (!bytes.empty()) {
+    const ssize_t n = write(p.fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return p.pipe && CommandEnded() ? doserr::WriteFault : 1;
+    } else {
+      return doserr::WriteFault;
+    }
+  }
+  return 0;
+}
+
+void DropOwed() {
+  gOwed.clear();
+  gEndOwed = false;
+}
+
+// The idle work of a stopped job: true while it is not done.
+bool SendOwed() {
+  PrinterStream& p = gPrinter;
+  if (gInWrite) return true;
+  if (p.fd < 0 && p.pid < 0) {
+    DropOwed();
+    return false;
+  }
+  if (p.fd >= 0 && !gOwed.empty()) {
+    const int r = WriteSome(gOwed);
+    if (r == 1) return true;
+    if (r != 0) {
+      // The printer failed meanwhile; the user was told the job stopped.
+      DropOwed();
+      if (p.pipe) PrinterCancelJob();
+      return false;
+    }
+  }
+  if (!gEndOwed || !p.pipe) {
+    DropOwed();
+    return false;
+  }
+  // A pipe's job ends with the end of its input; its command is waited
+  // for without holding anything up.
+  if (p.fd >= 0) {
+    close(p.fd);
+    p.fd = -1;
+  }
+  if (!CommandEnded()) return true;
+  if (p.unread >= 0) close(p.unread);
+  p.unread = -1;
+  DropOwed();
+  return false;
 }
 
 void StopCommand() {
@@ -157,22 +224,33 @@ void OpenPrinterStream() {
 
 int PrinterWrite(std::string_view bytes) {
   PrinterStream& p = gPrinter;
+  if (PrinterOwes() && p.pipe && p.fd < 0) {
+    // The last job's input has ended; its command finishes alone.
+    if (p.unread >= 0) close(p.unread);
+    p.unread = -1;
+    p.pid = -1;
+    DropOwed();
+  }
   if (p.pipe && p.fd < 0 && !StartCommand()) return doserr::WriteFault;
   if (p.fd < 0) return doserr::WriteFault;
   if (gFailHook && gFailHook(++gWrites)) return doserr::WriteFault;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(p.fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      if (!WaitWritable()) return doserr::WriteFault;
-    } else {
-      return doserr::WriteFault;
-    }
+  // Bytes a stopped job still owes go first, so that its lines stay whole.
+  std::string all = gOwed;
+  all.append(bytes);
+  DropOwed();
+  SetIdleWork(nullptr);
+  gInWrite = true;
+  int result = 0;
+  while (result == 0 && !all.empty()) {
+    result = WriteSome(all);
+    if (result == 1) result = WaitWritable();
   }
+  gInWrite = false;
+  if (result == kPrinterStopped) {
+    gOwed = std::move(all);
+    return kPrinterStopped;
+  }
+  if (result != 0) return doserr::WriteFault;
   // A command reads its job to the end; one that ended before the job did
   // (a printer command that does not exist, a spooler that refused) has
   // not printed this line.
@@ -193,7 +271,16 @@ int PrinterEndJob() {
   return FinishCommand(false);
 }
 
+void PrinterFinishStopped(std::string_view closing) {
+  gOwed.append(closing);
+  gEndOwed = true;
+  if (SendOwed()) SetIdleWork(SendOwed);
+}
+
+bool PrinterOwes() { return !gOwed.empty() || gEndOwed; }
+
 void PrinterCancelJob() {
+  DropOwed();
   PrinterStream& p = gPrinter;
   if (!p.pipe || p.fd < 0) return;
   if (p.pid > 0) StopCommand();
@@ -207,6 +294,8 @@ void SetPrinterFailHook(PrinterFailHook hook) {
 
 void ClosePrinterStream() {
   PrinterStream& p = gPrinter;
+  DropOwed();
+  SetIdleWork(nullptr);
   // A command still running gets the end of its input and finishes alone.
   CloseFd(p.fd);
   CloseFd(p.unread);

@@ -6,9 +6,10 @@
 // unchanged: no translation at all.
 //
 // Nothing here waits for a printer without also watching the keyboard: a
-// printer that takes no more bytes, or a command that does not end, is
-// given up on when a key is pressed (the key is read and dropped), and the
-// call reports the failure.
+// printer that takes no more bytes is waited for until a key is pressed
+// (the key is read and dropped); the write then reports that it was
+// stopped, and what the printer has not taken yet stays owed to it. A
+// command that does not end is given up on the same way, as a failure.
 #pragma once
 #include <sys/types.h>
 
@@ -35,8 +36,12 @@ constexpr const char* kDefaultPrinter = "|lp -o raw";
 void OpenPrinterStream();
 
 // Writes the bytes and hands them to the printer at once, so that a
-// failure is known right after the line that met it. Returns 0, or
-// doserr::WriteFault when the printer did not take them.
+// failure is known right after the line that met it. Returns 0,
+// doserr::WriteFault when the printer did not take them, or
+// kPrinterStopped when a key was pressed while the printer took nothing:
+// the bytes it has not taken are then owed (PrinterFinishStopped).
+// Bytes still owed from a stopped job go first.
+constexpr int kPrinterStopped = -1;
 int PrinterWrite(std::string_view bytes);
 // A line: its bytes, then CR LF.
 int PrinterWriteLine(std::string_view line);
@@ -46,6 +51,14 @@ int PrinterWriteLine(std::string_view line);
 // path has nothing to flush. A spooler prints a job only once its input
 // ends, so printing calls this after its last form feed.
 int PrinterEndJob();
+
+// Ends a job that a key stopped: the bytes still owed, then closing (the
+// last page's form feed), go to the printer once it takes bytes again,
+// while the program waits for the user (SetIdleWork), and the job then
+// ends as PrinterEndJob ends it. Nothing already taken is withdrawn.
+void PrinterFinishStopped(std::string_view closing);
+// Whether a stopped job still owes the printer bytes or its end.
+bool PrinterOwes();
 
 // Gives up a job that failed: a pipe's command is stopped and nothing of
 // the job is printed; a path has nothing to undo.

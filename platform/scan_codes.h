@@ -10,6 +10,9 @@ constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D
 constexpr uint8_t ShiftTab = 0x0F, CtrlLeft = 0x73, CtrlRight = 0x74, CtrlPgDn = 0x76,
                   CtrlPgUp = 0x84;
 constexpr uint8_t AltY = 0x15, AltN = 0x31, AltC = 0x2E, AltD = 0x20;
+// A notch of the mouse wheel, as the page screens' input routines hand it
+// over: codes that no key of a PC keyboard sends.
+constexpr uint8_t WheelUp = 0xF1, WheelDown = 0xF2;
 }  // namespace scan
 
 namespace key {

@@ -64,7 +64,8 @@ std::size_t gEmergencyLength = 0;
 bool gSuspended = false;
 bool gEnding = false;
 bool gUtf8 = true;
-bool gMouse = false;
+bool gMouse = false;      // the terminal can report the mouse
+bool gReporting = false;  // and was asked to (the mouse is in use)
 bool gSgrMouse = false;
 SCREEN* gScreen = nullptr;
 // Keys are read through a pad: reading through a window would let curses
@@ -116,7 +117,7 @@ void OnResizeSignal(int sig) {
 
 void PrepareEmergencyBytes() {
   std::string bytes;
-  if (gMouse) bytes += kMouseOff;
+  if (gReporting) bytes += kMouseOff;
   bytes += gRenderer.FullRegionBytes();
   for (const char* cap : {"sgr0", "cnorm", "rmcup", "rmkx"}) bytes += TerminalCapability(cap);
   bytes += "\r\n";
@@ -145,7 +146,7 @@ void WriteRaw(const std::string& bytes) {
 // Plain video, the cursor shown and mouse reports off, ahead of curses'
 // own restore (which leaves the screen).
 void LeaveProgramMode() {
-  WriteRaw(gRenderer.ResetBytes() + (gMouse ? kMouseOff : ""));
+  WriteRaw(gRenderer.ResetBytes() + (gReporting ? kMouseOff : ""));
   endwin();
 }
 
@@ -223,6 +224,8 @@ void DrainWakePipe() {
   }
 }
 
+void MouseReportsOn();
+
 class TerminalBackend : public InputBackend {
  public:
   void Present() override {
@@ -273,7 +276,18 @@ class TerminalBackend : public InputBackend {
     if (gActive && !gSuspended) flushinp();
   }
 
-  bool MouseReporting() override { return gMouse; }
+  bool MouseReporting() override {
+    if (gMouse && !gReporting && gActive) {
+      gReporting = true;
+      PrepareEmergencyBytes();
+      if (!gSuspended) MouseReportsOn();
+    }
+    return gMouse;
+  }
+
+  void Bell() override {
+    if (gActive && !gSuspended) beep();
+  }
 
  private:
   // Waits without reading the terminal; an ending signal still ends it.
@@ -315,6 +329,7 @@ class TerminalBackend : public InputBackend {
   bool Drain() {
     std::vector<int> codes;
     bool happened = false;
+    bool refused = false;
     int waits = 0;
     for (;;) {
       wint_t wc = 0;
@@ -338,7 +353,15 @@ class TerminalBackend : public InputBackend {
         }
         continue;
       }
-      codes.push_back(wc < 0x80 ? static_cast<int>(wc) : UnicodeToCp437(static_cast<char32_t>(wc)));
+      // A character arrives as its CP437 byte; one without a typed form
+      // is refused with the bell, never typed as something else.
+      const int typed = TypedCp437(static_cast<char32_t>(wc));
+      if (typed < 0) refused = true;
+      else codes.push_back(typed);
+    }
+    if (refused) {
+      Bell();
+      happened = true;
     }
     if (codes.empty()) return happened;
     std::vector<MouseReport> reports;
@@ -411,9 +434,10 @@ void StartMouseReports() {
   gMouse = true;
 }
 
-// After curses' own set-up (start and resume), which would otherwise undo it.
+// After curses' own set-up (start and resume), which would otherwise undo
+// it; only once the mouse is in use.
 void MouseReportsOn() {
-  if (gMouse) WriteRaw(std::string(kClicksOn) + (gSgrMouse ? kSgrOn : "") + kMotionOn);
+  if (gReporting) WriteRaw(std::string(kClicksOn) + (gSgrMouse ? kSgrOn : "") + kMotionOn);
 }
 
 }  // namespace

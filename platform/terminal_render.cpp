@@ -14,8 +14,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -64,9 +67,31 @@ constexpr AcsEntry kAcs[] = {
 // colour scheme; without colours they are shown in reverse video.
 bool LightBackground(int bg) { return bg == 2 || bg == 3 || bg == 6 || bg == 7; }
 
-const char* const kNotice =
+// The page's states without colour: each a different mix of reverse,
+// bold and underline (by attribute, blink aside; the text and landing
+// colours, whose background varies, follow in LookOf).
+struct MonoLook {
+  uint8_t attribute;
+  bool reverse, bold, underline;
+};
+constexpr MonoLook kMonoLooks[] = {
+    {0x30, true, false, false},  // a link (and the status rows)
+    {0x2F, true, false, true},   // a program button
+    {0x70, true, true, false},   // the selected link (and the boxes' inside)
+    {0x71, true, true, true},    // the selected program button
+    {0x3E, false, true, true},   // marked cells, a pending link's words
+};
+
+// The notice shown instead of the page, longest first: the first one that
+// fits the terminal whole is used.
+constexpr const char* kNotices[] = {
     "This program needs a terminal of at least 80 columns and 25 rows. "
-    "Make the window larger to go on.";
+    "Make the window larger to go on.",
+    "Needs 80 x 25: make the window larger.",
+    "Too small: needs 80 x 25",
+    "Needs 80x25",
+    "80x25",
+};
 
 }  // namespace
 
@@ -76,8 +101,17 @@ CellLook LookOf(uint8_t attribute, ColourMode mode) {
   CellLook look;
   look.blink = (attribute & 0x80) != 0;
   if (mode == ColourMode::None) {
+    for (const MonoLook& m : kMonoLooks) {
+      if (m.attribute != (attribute & 0x7F)) continue;
+      look.reverse = m.reverse;
+      look.bold = m.bold;
+      look.underline = m.underline;
+      return look;
+    }
     look.reverse = LightBackground(bg);
-    look.bold = fg >= 8;
+    if (!look.reverse && fg == 15) return look;  // text, on any background
+    look.underline = !look.reverse && fg == 9;   // the landing text
+    look.bold = !look.underline && fg >= 8;
     return look;
   }
   look.bg = kTerminalColour[bg];
@@ -89,6 +123,13 @@ CellLook LookOf(uint8_t attribute, ColourMode mode) {
       look.bold = true;
   }
   return look;
+}
+
+ColourMode ChooseColourMode(int colours, const char* noColor) {
+  if (noColor && *noColor) return ColourMode::None;
+  if (colours >= 16) return ColourMode::Sixteen;
+  if (colours >= 8) return ColourMode::Eight;
+  return ColourMode::None;
 }
 
 NarrowGlyph NarrowGlyphOf(uint8_t byte) {
@@ -173,6 +214,9 @@ uint32_t ShownCell(uint8_t ch, uint8_t attr) {
   return ch | static_cast<uint32_t>(attr) << 8;
 }
 
+// Marks a blank that shows an underline (only without colours).
+constexpr uint32_t kUnderlinedBlank = 1u << 24;
+
 bool BlankCell(uint32_t shown) { return (shown & 0xFF) == ' '; }
 uint8_t AttrOf(uint32_t shown) { return static_cast<uint8_t>(shown >> 8); }
 
@@ -180,7 +224,7 @@ uint8_t AttrOf(uint32_t shown) { return static_cast<uint8_t>(shown >> 8); }
 // blank whose background and reverse video agree.
 bool LooksAlike(const CellLook& a, const CellLook& b, bool blank) {
   if (!blank) return a == b;
-  return a.bg == b.bg && a.reverse == b.reverse;
+  return a.bg == b.bg && a.reverse == b.reverse && a.underline == b.underline;
 }
 
 // Several steps of a one-line capability, or its counted form.
@@ -200,12 +244,59 @@ std::string TerminalCapability(const char* name) {
   return WithoutPadding(s);
 }
 
+std::vector<NoticeLine> NoticeLayout(int rows, int cols) {
+  std::vector<NoticeLine> lines;
+  if (rows < 1 || cols < 1) return lines;
+  for (const char* notice : kNotices) {
+    // Word-wrapped; a word wider than the terminal, a line below its last
+    // row, or a letter in its bottom-right cell (where writing scrolls a
+    // terminal that wraps at once) and the next, shorter notice is tried.
+    lines.clear();
+    const std::string text = notice;
+    bool fits = true;
+    std::size_t i = 0;
+    while (fits && i < text.size()) {
+      std::string line;
+      while (i < text.size()) {
+        std::size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(i, end - i);
+        const std::size_t width = line.empty() ? word.size() : line.size() + 1 + word.size();
+        if (width > static_cast<std::size_t>(cols)) break;
+        line = line.empty() ? word : line + " " + word;
+        i = end + 1;
+      }
+      const int row = static_cast<int>(lines.size()) + 1;
+      fits = !line.empty() && row <= rows &&
+             !(row == rows && static_cast<int>(line.size()) >= cols);
+      if (fits) lines.push_back({row, 1, line});
+    }
+    if (fits) return lines;
+  }
+  // Not even the shortest: as much of it as the terminal holds, off the
+  // bottom-right cell.
+  lines.clear();
+  std::string shortest = kNotices[std::size(kNotices) - 1];
+  const int room = rows > 1 ? cols : cols - 1;
+  if (room > 0) lines.push_back({1, 1, shortest.substr(0, static_cast<std::size_t>(room))});
+  return lines;
+}
+
+// A blank shows its underline too.
+uint32_t PageRenderer::Shown(uint8_t ch, uint8_t attr) const {
+  const uint32_t shown = ShownCell(ch, attr);
+  if (mode_ == ColourMode::None && BlankCell(shown) && LookOf(attr, mode_).underline)
+    return shown | kUnderlinedBlank;
+  return shown;
+}
+
 bool PageRenderer::Start(bool utf8) {
   utf8_ = utf8;
   Caps& c = caps_;
   const std::pair<std::string*, const char*> strings[] = {
       {&c.cup, "cup"},     {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.sgr0, "sgr0"},
       {&c.bold, "bold"},   {&c.blink, "blink"}, {&c.rev, "rev"},     {&c.civis, "civis"},
+      {&c.smul, "smul"},
       {&c.cnorm, "cnorm"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"}, {&c.clear, "clear"},
       {&c.el, "el"},       {&c.cuf, "cuf"},     {&c.cuf1, "cuf1"},   {&c.csr, "csr"},
       {&c.ind, "ind"},     {&c.indn, "indn"},   {&c.ri, "ri"},       {&c.rin, "rin"},
@@ -216,14 +307,8 @@ bool PageRenderer::Start(bool utf8) {
   c.xenl = tigetflag("xenl") > 0;
   c.bce = tigetflag("bce") > 0;
   if (c.cup.empty()) return false;
-  const int colours = tigetnum("colors");
-  mode_ = ColourMode::None;
-  if (!c.setaf.empty() && !c.setab.empty()) {
-    if (colours >= 16)
-      mode_ = ColourMode::Sixteen;
-    else if (colours >= 8)
-      mode_ = ColourMode::Eight;
-  }
+  const int colours = c.setaf.empty() || c.setab.empty() ? 0 : tigetnum("colors");
+  mode_ = ChooseColourMode(colours, std::getenv("NO_COLOR"));
   // A glyph the terminal would show two cells wide (or not at all) would
   // shift the rest of its row: such bytes send their stand-in.
   for (int b = 0; b < 256; ++b) {
@@ -247,6 +332,7 @@ bool PageRenderer::TooSmall() const { return Rows() < kScreenRows || Cols() < kS
 
 void PageRenderer::Invalidate() {
   valid_ = false;
+  noticeShown_ = false;  // a new size needs the notice laid out for it
   regionTop_ = regionBottom_ = 0;
   lookKnown_ = false;
   acsOn_ = false;
@@ -300,7 +386,7 @@ std::string PageRenderer::GlyphBytes(uint8_t ch) const {
 bool PageRenderer::WritesThrough(int row, int col) const {
   const int i = (row - 1) * kScreenCols + (col - 1);
   const uint8_t* cell = Video().bytes + i * 2;
-  const uint32_t shown = ShownCell(cell[0], cell[1]);
+  const uint32_t shown = Shown(cell[0], cell[1]);
   if (!lookKnown_ || shadow_[i] != shown) return false;
   if (Alternate(cell[0]) != acsOn_) return false;
   return LooksAlike(LookOf(cell[1], mode_), look_, BlankCell(shown));
@@ -355,7 +441,7 @@ void PageRenderer::MoveTo(int row, int col) {
 void PageRenderer::SetLook(const CellLook& want) {
   if (lookKnown_ && want == look_) return;
   const bool reset = !lookKnown_ || (look_.bold && !want.bold) || (look_.blink && !want.blink) ||
-                     (look_.reverse && !want.reverse);
+                     (look_.reverse && !want.reverse) || (look_.underline && !want.underline);
   bool coloursKnown = lookKnown_;
   CellLook now = look_;
   if (reset) {
@@ -368,6 +454,7 @@ void PageRenderer::SetLook(const CellLook& want) {
   if (want.bold && !now.bold) out_ += caps_.bold;
   if (want.blink && !now.blink) out_ += caps_.blink;
   if (want.reverse && !now.reverse) out_ += caps_.rev;
+  if (want.underline && !now.underline) out_ += caps_.smul;
   if (mode_ != ColourMode::None) {
     if (!coloursKnown || want.fg != now.fg) out_ += Param(caps_.setaf, want.fg);
     if (!coloursKnown || want.bg != now.bg) out_ += Param(caps_.setab, want.bg);
@@ -389,7 +476,7 @@ void PageRenderer::SetBlankLook(const CellLook& want) {
 // reverse video, and beyond the page's 80 columns, where the erase also
 // reaches, the background must be the one the screen was cleared with.
 bool PageRenderer::Erases(const CellLook& look) const {
-  if (look.reverse) return false;
+  if (look.reverse || look.underline) return false;
   if (mode_ != ColourMode::None && !caps_.bce) return false;
   return Cols() == kScreenCols || look.bg == LookOf(0x07, mode_).bg;
 }
@@ -409,22 +496,9 @@ void PageRenderer::DrawNotice() {
   acsOn_ = false;
   out_ += caps_.clear;
   curRow_ = curCol_ = -1;
-  // Word-wrapped to whatever width there is.
-  const std::string text = kNotice;
-  int row = 1, col = 1;
-  for (std::size_t i = 0; i < text.size() && row <= Rows();) {
-    std::size_t end = text.find(' ', i);
-    if (end == std::string::npos) end = text.size();
-    const int len = static_cast<int>(end - i);
-    if (col > 1 && col + len - 1 > Cols()) {
-      ++row;
-      col = 1;
-      if (row > Rows()) break;
-    }
-    out_ += Param(caps_.cup, row - 1, col - 1);
-    out_ += text.substr(i, static_cast<std::size_t>(std::min(len, Cols() - col + 1)));
-    col += len + 1;
-    i = end + 1;
+  for (const NoticeLine& line : NoticeLayout(Rows(), Cols())) {
+    out_ += Param(caps_.cup, line.row - 1, line.col - 1);
+    out_ += line.text;
   }
   if (cursorShown_ != 0 && !caps_.civis.empty()) {
     out_ += caps_.civis;
@@ -513,7 +587,7 @@ void PageRenderer::ApplyScrolls() {
       const int from = s.by > 0 ? r + n : r - n;
       for (int c = 0; c < kScreenCols; ++c) {
         const int i = (r - 1) * kScreenCols + c;
-        const uint32_t want = ShownCell(page[i * 2], page[i * 2 + 1]);
+        const uint32_t want = Shown(page[i * 2], page[i * 2 + 1]);
         stay += shadow_[i] != want;
         moved += from < s.top || from > s.bottom ||
                  shadow_[(from - 1) * kScreenCols + c] != want;
@@ -531,7 +605,7 @@ void PageRenderer::DrawRow(int r, bool skipCorner) {
   uint32_t want[kScreenCols];
   bool any = false;
   for (int c = 0; c < kScreenCols; ++c) {
-    want[c] = ShownCell(page[c * 2], page[c * 2 + 1]);
+    want[c] = Shown(page[c * 2], page[c * 2 + 1]);
     any = any || want[c] != shadow[c];
   }
   // Writing the last cell of the screen scrolls a terminal that wraps at
@@ -542,11 +616,12 @@ void PageRenderer::DrawRow(int r, bool skipCorner) {
   // The blank tail: blanks of one background to the end of the row, erased
   // from its first changed cell when there are enough of them.
   int tail = kScreenCols;  // 0-based start
-  while (tail > 0 && BlankCell(want[tail - 1]) && AttrOf(want[tail - 1]) == AttrOf(want[kScreenCols - 1]) &&
+  while (tail > 0 && BlankCell(want[tail - 1]) && want[tail - 1] == want[kScreenCols - 1] &&
          BlankCell(want[kScreenCols - 1]))
     --tail;
   int eraseFrom = kScreenCols;
-  if (tail < kScreenCols && !caps_.el.empty() && Erases(LookOf(AttrOf(want[kScreenCols - 1]), mode_))) {
+  if (tail < kScreenCols && !caps_.el.empty() && !(want[kScreenCols - 1] & kUnderlinedBlank) &&
+      Erases(LookOf(AttrOf(want[kScreenCols - 1]), mode_))) {
     int first = tail;
     while (first < kScreenCols && want[first] == shadow[first]) ++first;
     int changed = 0;
@@ -599,7 +674,7 @@ void PageRenderer::Present() {
     out_ += caps_.clear;
     curRow_ = curCol_ = -1;
     // The clear leaves blanks in that look, where the terminal erases so.
-    shadow_.fill(Erases(look_) ? ShownCell(' ', 0x07) : kUnknownCell);
+    shadow_.fill(Erases(look_) ? Shown(' ', 0x07) : kUnknownCell);
     RowScroll stale[16];
     TakeRowScrolls(stale, 16);
   } else {

@@ -17,9 +17,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class ColourMode : uint8_t {
-  None,     // monochrome: reverse video and bold only
+  None,     // monochrome (or NO_COLOR asked for): reverse video, bold and underline only
   Eight,    // 8 colours; the bright foregrounds are bold
   Sixteen,  // 16 foreground colours
 };
@@ -28,11 +29,20 @@ enum class ColourMode : uint8_t {
 // numbers (ANSI order: 0 black, 1 red, 2 green, 3 yellow, 4 blue, ...).
 struct CellLook {
   short fg = 0, bg = 0;
-  bool bold = false, blink = false, reverse = false;
+  bool bold = false, blink = false, reverse = false, underline = false;
   friend bool operator==(const CellLook&, const CellLook&) = default;
 };
 
+// Without colours the looks that tell the page's states apart are fixed
+// (TextAttribute plain, FoundAttribute underlined, a link reversed, a
+// program button reversed and underlined, the selected one of each also
+// bold, marked cells bold and underlined); any other attribute is reversed
+// on a light background and bold with a bright foreground.
 CellLook LookOf(uint8_t attribute, ColourMode mode);
+
+// The colour mode for a terminal with this many colours (0: no colour
+// capabilities at all); NO_COLOR set and not empty asks for none.
+ColourMode ChooseColourMode(int colours, const char* noColor);
 
 // What a byte shows as where Unicode cannot be used: a letter of the
 // terminal's line-drawing set (in curses' names: 'q' a horizontal line),
@@ -42,6 +52,15 @@ struct NarrowGlyph {
   char ascii = ' ';
 };
 NarrowGlyph NarrowGlyphOf(uint8_t byte);
+
+// Where the notice of a terminal too small for the page goes: whole words
+// on rows from the top, never a word cut, never the bottom-right cell.
+struct NoticeLine {
+  int row, col;
+  std::string text;
+  friend bool operator==(const NoticeLine&, const NoticeLine&) = default;
+};
+std::vector<NoticeLine> NoticeLayout(int rows, int cols);
 
 // A string capability of the running terminal's description, without its
 // delays; empty when the terminal has none.
@@ -90,12 +109,13 @@ class PageRenderer {
   void PutGlyph(uint8_t ch);
   std::string GlyphBytes(uint8_t ch) const;
   bool Alternate(uint8_t ch) const;
+  uint32_t Shown(uint8_t ch, uint8_t attr) const;
   int Rows() const;
   int Cols() const;
   void Flush();
 
   struct Caps {
-    std::string cup, setaf, setab, sgr0, bold, blink, rev, civis, cnorm, smacs, rmacs, clear;
+    std::string cup, setaf, setab, sgr0, bold, blink, rev, smul, civis, cnorm, smacs, rmacs, clear;
     std::string el, cuf, cuf1, csr, ind, indn, ri, rin, il, il1, dl, dl1;
     bool am = false, xenl = false, bce = false;
   } caps_;

@@ -135,5 +135,21 @@ void CursorRight(MakerState& state, PageFlags& flags) {
   }
 }
 
+void ScrollByWheel(MakerState& state, PageFlags& flags, int step) {
+  const int col = WhereX(), row = WhereY();
+  for (int i = 0; i < kWheelLines; ++i) {
+    const int32_t top = state.topRecord;
+    if (step > 0) {
+      GotoXY(col, kLastRow);
+      CursorDown(state, flags);
+    } else {
+      GotoXY(col, kFirstRow);
+      CursorUp(state, flags);
+    }
+    if (state.topRecord == top) break;  // at an end of the document
+  }
+  GotoXY(col, row);
+}
+
 void SelectNextLink() { StepSelection(+1); }
 void SelectPreviousLink() { StepSelection(-1); }

@@ -17,6 +17,7 @@
 #include "reading/marking.h"
 #include "reading/session.h"
 #include "platform/video.h"
+#include "ui/line_input.h"
 #include "ui/screen.h"
 
 LinkHistory& History() { return Reading().history; }
@@ -55,11 +56,7 @@ std::string ReadLinkText(int row, const LinkSlot& slot) {
 }
 
 std::string Normalise(std::string text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  for (char& ch : text)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  TrimLowerCase(text);
   return text;
 }
 
@@ -69,9 +66,7 @@ void MarkLandingText(const std::string& words) {
   if (words.empty()) return;
   PageState& page = Page();
   for (int i = 1; i <= page.linesOnPage; ++i) {
-    std::string line(page.ScreenPage[i - 1].Text());
-    for (char& ch : line)
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    const std::string line = LowerCaseCopy(page.ScreenPage[i - 1].Text());
     const size_t at = line.find(words);
     if (at == std::string::npos) continue;
     const int p = static_cast<int>(at) + 1;

@@ -20,12 +20,10 @@ constexpr int kLinkKindBytes = 99;
 const char* CheckLinkFile(const std::string& name, uint8_t* block) {
   DosFile f;
   if (FileOpen(f, name, FileMode::Read, 1) != 0) return "Could not open file";
+  ClosingFile closing(f);
   int64_t got = 0;
-  if (FileRead(f, block, kLinkBytesRead, got) != 0) {
-    FileClose(f);
-    return "Could not access file";
-  }
-  if (FileClose(f) != 0) return "Could not access file";
+  if (FileRead(f, block, kLinkBytesRead, got) != 0) return "Could not access file";
+  if (closing.Close() != 0) return "Could not access file";
   for (int i = 0; i < kLinkKindBytes && i * kRecordSize < got; ++i)
     if (block[i * kRecordSize] != 1) return "Not a .qdv file";
   return nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/link_record.h"
+#include "document/on_disk.h"
 #include "reading/maker_state.h"
 
 // The link being made: the line's record with the new link in one slot.
@@ -15,6 +16,7 @@ struct PendingLink {
   uint8_t row = 0;        // page row of the line, 1..22
   uint8_t slot = 0;       // the slot that receives the link
   uint8_t linkIndex = 0;  // row * 3 + slot - 1
+  SeenLine seen;          // the line and its neighbours as shown when marking began
 };
 PendingLink& ThePendingLink();
 

@@ -21,13 +21,6 @@
 
 namespace {
 
-constexpr std::string_view kEditorKeyRow =
-    "Enter   AltY=deleteline.   AltN=insertline.  AltC=clearline.  AltD=deletewrap";
-
-void PutText(int row, int col, std::string_view text, uint8_t attr) {
-  for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
-    SetCell(row, col + int(i), static_cast<uint8_t>(text[i]), attr);
-}
 
 void PaintRowAttr(int row, uint8_t attr) {
   for (int c = 1; c <= kScreenCols; ++c) SetCellAttribute(row, c, attr);

@@ -6,15 +6,12 @@
 #include <string>
 
 #include "document/page_state.h"
+#include "reading/key_rows.h"
 
 // The command row (row 1) and key row (row 25) that ShowPage draws outside
 // the editor: the maker's, unless a program sets its own.
-inline constexpr const char* kMakerCommandRow =
-    "Quendal    PageUp-down    Up/Down     F=Find    E=Edit    F1=Help    F8=Exit";
-inline constexpr const char* kMakerKeyRow =
-    "Tab/Enter=activate CtrRt,F5=mark  F10=closelink  F4=linkprogram  F3=deletelink";
 struct PageKeyRows {
-  std::string commandRow = kMakerCommandRow, keyRow = kMakerKeyRow;
+  std::string commandRow{kMakerCommandRow}, keyRow{kMakerKeyRow};
 };
 PageKeyRows& PageRows();
 

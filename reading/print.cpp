@@ -22,7 +22,17 @@ constexpr uint8_t kPrintHelpTopic = 1;
 void GiveUp(DosFile& f, std::string_view message) {
   PrinterCancelJob();
   MessageBox(message);
-  FileClose(f);
+  (void)FileClose(f);  // only read; the job's failure is the one told
+}
+
+// A key pressed while the printer took nothing: the user asked to stop,
+// and the printer has not failed. What it was given stays given; the rest
+// of the line it was taking and the last page's form feed follow once it
+// takes bytes again, while the program goes on.
+void StoppedWhileWaiting(DosFile& f, bool eject = true, bool told = false) {
+  PrinterFinishStopped(eject ? "\x0C\r\n" : "");
+  if (!told) MessageBox("Print job stopped");
+  if (FileClose(f) != 0) MessageBox("could not access file");
 }
 
 }  // namespace
@@ -38,10 +48,11 @@ void PrintDocument(const std::string& fileName) {
   GotoXY(column, row);
   SetTextCursorVisible(true);
   if (!yes) {
-    FileClose(f);
+    (void)FileClose(f);  // only read, and nothing printed
     return;
   }
 
+  bool told = false;
   for (;;) {
     LineRecord record;
     int64_t done = 0;
@@ -50,17 +61,21 @@ void PrintDocument(const std::string& fileName) {
     // A page break is the form feed alone: the next line starts at the top
     // of the new page.
     const int result = record.IsPageBreak() ? PrinterWrite("\x0C") : PrinterWriteLine(record.Text());
+    if (result == kPrinterStopped) return StoppedWhileWaiting(f);
     if (result != 0) return GiveUp(f, "Printer error");
     if (KeyPressed()) {
       if (ReadKey() == 0) ReadKey();
       MessageBox("Print job stopped");
+      told = true;
       break;
     }
   }
-  if (PrinterWriteLine("\x0C") != 0) return GiveUp(f, "Printer error");
+  const int ejected = PrinterWriteLine("\x0C");
+  if (ejected == kPrinterStopped) return StoppedWhileWaiting(f, false, told);
+  if (ejected != 0) return GiveUp(f, "Printer error");
   if (PrinterEndJob() != 0) {
     MessageBox("Printer error");
-    FileClose(f);
+    (void)FileClose(f);  // only read; the printer's failure is the one told
     return;
   }
   if (FileClose(f) != 0) MessageBox("could not access file");

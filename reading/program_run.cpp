@@ -26,24 +26,9 @@
 #include "platform/input.h"
 #include "platform/video.h"
 #include "ui/input_routines.h"
+#include "ui/line_input.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
-
-namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
 
 // The file system's names are UTF-8, so characters beyond ASCII are given
 // in that form.
@@ -56,7 +41,7 @@ std::string ProgramLinkText(const SelectedLink& sel) {
   if (!raw.empty() && (static_cast<uint8_t>(raw[0]) < 0x20 || static_cast<uint8_t>(raw[0]) > 0x7E))
     raw[0] = ' ';
   std::string text;
-  for (char ch : Trim(raw)) {
+  for (char ch : TrimBlanks(raw)) {
     const auto b = static_cast<uint8_t>(ch);
     text += b < 0x80 ? std::string(1, ch) : Cp437ToUtf8(b);
   }
@@ -146,7 +131,7 @@ void SplitCommand(const std::string& command, std::string& program, std::string&
   arguments.clear();
   if (const auto blank = command.find(' '); blank != std::string::npos) {
     program = command.substr(0, blank);
-    arguments = Trim(command.substr(blank));
+    arguments = TrimBlanks(command.substr(blank));
   }
 }
 
@@ -156,7 +141,7 @@ RunPlan PlanRun(const std::string& command, const std::string& program,
   RunPlan plan{program, arguments};
   Found found;
   if (program.find('.') == std::string::npos) found = ExtensionSearch(program);
-  const std::string word = Lower(program);
+  const std::string word = LowerCaseCopy(program);
   const std::string interpreter = CommandInterpreter();
   if (found.hit == Hit::Program) {
     plan.program = found.path;
@@ -188,7 +173,7 @@ RunPlan PlanRun(const std::string& command, const std::string& program,
 }
 
 RunPlan PlanProgramRun(const std::string& command) {
-  const std::string line = Trim(command);
+  const std::string line = TrimBlanks(command);
   if (line.empty()) return {};
   std::string program, arguments;
   SplitCommand(line, program, arguments);

@@ -28,17 +28,11 @@
 namespace {
 
 constexpr uint8_t kLineChar = 0xC4;
-constexpr std::string_view kNavigation = kLinkScreenNavigation;
 
 // The mark behind which the set-up takes the document's buffers; going
 // back to it gives them all back at once.
 HeapMark gBufferMark = 0;
 
-void PutText(int row, int col, std::string_view text) {
-  const uint8_t a = CurrentAttribute();
-  for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
-    SetCell(row, col + int(i), static_cast<uint8_t>(text[i]), a);
-}
 
 
 void ReleaseDocumentBuffers() {
@@ -107,6 +101,17 @@ void Down(MakerState& s, PageFlags& f) {
   CursorDown(s, f);
 }
 
+// A notch of the wheel: the page moves, the cursor stays on its row.
+void WheelDown(MakerState& s, PageFlags& f) {
+  CancelIfMarked(s);
+  ScrollByWheel(s, f, +1);
+}
+
+void WheelUp(MakerState& s, PageFlags& f) {
+  CancelIfMarked(s);
+  ScrollByWheel(s, f, -1);
+}
+
 void PageDown(MakerState& s, PageFlags& f) {
   if (s.topRecord + kPageLines <= Page().DocumentEnd(s.cacheCount)) {
     s.topRecord += kPageLines;
@@ -165,6 +170,8 @@ constexpr Command kReadingCommands[] = {
     {true, scan::PgDn, PageDown},
     {true, scan::CtrlPgDn, Bottom},
     {true, scan::CtrlPgUp, Top},
+    {true, scan::WheelDown, WheelDown},
+    {true, scan::WheelUp, WheelUp},
 };
 
 }  // namespace
@@ -202,18 +209,21 @@ void ClearForDocumentChoice() {
   DrawMouseCursor();
 }
 
+void DrawFrameRows(std::string_view commandRow, std::string_view keyRow) {
+  for (int c = 1; c <= kScreenCols; ++c) {
+    SetCell(1, c, ' ', StatusAttribute);
+    SetCell(25, c, ' ', StatusAttribute);
+  }
+  PutText(1, 1, commandRow, StatusAttribute);
+  PutText(25, 1, keyRow, StatusAttribute);
+  PutText(2, 46, kLinkScreenNavigation, StatusAttribute);
+  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
+}
+
 void DrawLinkScreenFrame(const LinkScreenFrame& frame) {
   EraseMouseCursor();
-  PutText(2, 46, kNavigation);
-  PutText(25, 1, frame.keyRow);
-  for (int c = 1; c <= kScreenCols; ++c) SetCell(1, c, ' ', CurrentAttribute());
-  PutText(1, 1, frame.commandRow);
+  DrawFrameRows(frame.commandRow, frame.keyRow);
   DrawLineAcross(1, 45);
-  for (int c = 46; c <= kScreenCols; ++c) SetCellAttribute(2, c, StatusAttribute);
-  for (int c = 1; c <= kScreenCols; ++c) {
-    SetCellAttribute(1, c, StatusAttribute);
-    SetCellAttribute(25, c, StatusAttribute);
-  }
   DrawMouseCursor();
 }
 

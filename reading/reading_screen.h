@@ -4,12 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "reading/key_rows.h"
 #include "reading/maker_state.h"
-
-// Rows 2 and 1 of the frame, written again by the launcher after a run.
-inline constexpr std::string_view kLinkScreenNavigation = " Ctrl-PgUp=Top   Ctrl-PgDown=Bottom";
-inline constexpr std::string_view kLinkScreenCommandRow =
-    "Quendal    PageUp-down    Up/Down     F=Find    E=Edit    F1=Help    F8=Exit";
 
 // The link screen's mouse-button state, kept between its input calls; the
 // launcher sets it to 0 after a program run.
@@ -28,6 +24,10 @@ struct LinkScreenFrame {
 // mouse and clears the screen to the line of row 2, ready for the choice
 // of a document.
 void ClearForDocumentChoice();
+// Rows 1 and 25 (the command row and the key row, in the status colours)
+// and the paging keys on row 2 from column 46: what every frame of the
+// reading screen has.
+void DrawFrameRows(std::string_view commandRow, std::string_view keyRow);
 // Draws rows 1, 2 and 25 of the frame; the page rows stay as they are.
 void DrawLinkScreenFrame(const LinkScreenFrame& frame);
 // Counts the document in state.fileName, draws the frame, takes the

@@ -100,7 +100,6 @@ void SearchText(DocumentWindow& window, PageFlags& flags) {
   int32_t& cacheFirst = window.cacheFirst;
   int32_t& topRecord = window.topRecord;
   const int32_t& cacheCount = window.cacheCount;
-  const std::string& fileName = window.fileName;
   const int column = WhereX(), row = WhereY();
   const std::string text = AskForText(topRecord);
   if (text.empty()) {

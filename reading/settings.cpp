@@ -75,20 +75,17 @@ bool StoreOptionWord(int argc, char** argv) {
 
   DosFile f;
   if (OpenHelpFileForUpdate(f) != 0) return false;
+  ClosingFile closing(f);
   uint8_t record[kHelpRecordSize];
-  if (!ReadRecord(f, record)) {
-    FileClose(f);
-    return false;
-  }
+  if (!ReadRecord(f, record)) return false;
   PutField(record, option->field, option->text);
   if (word == "mouse") {
     const bool mostSensitive = argc >= 3 && argv[2] && Word(argv[2]) == "/1";
     PutField(record, Sensitivity, mostSensitive ? "sensitive" : "not sensitive");
   }
   // A failed write shows at the next start as the old setting.
-  const bool written = FileSeek(f, kSettingsRecord) == 0 && FileWrite(f, record, 1) == 0;
-  FileClose(f);
-  return written;
+  return FileSeek(f, kSettingsRecord) == 0 && FileWrite(f, record, 1) == 0 &&
+         closing.Close() == 0;
 }
 
 void ReadSettings() {
@@ -101,7 +98,7 @@ void ReadSettings() {
   if (OpenHelpFile(f) != 0) return;
   uint8_t record[kHelpRecordSize];
   const bool read = ReadRecord(f, record);
-  FileClose(f);
+  (void)FileClose(f);  // only read: the record came or the defaults stay
   if (!read) return;
 
   Mouse().MouseEnabled = GetField(record, MouseField) == "want mouse";

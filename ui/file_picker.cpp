@@ -91,8 +91,9 @@ bool RootWritable() {
   if (FileExists("test.qqq")) return true;
   DosFile f;
   if (FileCreateWork(f, "test.qqq", 128) != 0) return false;
-  FileClose(f);
-  FileDelete("test.qqq");
+  // Made, so the root takes files; the test file goes again either way.
+  (void)FileClose(f);
+  (void)FileDelete("test.qqq");
   return true;
 }
 
@@ -104,20 +105,21 @@ void EnterDirectory(const Page& page, int item, uint8_t helpTopic) {
   if (ChangeDir(dir) != 0) {
     MessageBox("Insert disk in " + page.shown[item - 1].substr(0, 1));
     if (ChangeDir(dir) != 0) {
-      ChangeDir(page.dir);
+      (void)ChangeDir(page.dir);  // back where the page was, as far as it goes
       return;
     }
   }
   std::string now;
-  GetCurrentDir(now);
+  if (GetCurrentDir(now) != 0) now.clear();
   if (now == "/" && WrittenTopic(helpTopic) && !RootWritable()) {
     MessageBox("Disk cannot be written to");
-    ChangeDir(page.dir);
+    (void)ChangeDir(page.dir);  // back where the page was, as far as it goes
   }
 }
 
 void Close(int column, int row) {
-  ChangeDir(PickerStartDir());
+  // The folder the prompt was opened in, if it is still there.
+  (void)ChangeDir(PickerStartDir());
   EraseMouseCursor();
   ClearRows(kTop);
   GotoXY(30, 14);
@@ -137,7 +139,7 @@ void FilePicker(uint8_t helpTopic, std::string& name) {
   SetTextCursorVisible(false);
   const int column = WhereX(), row = WhereY();
   name.clear();
-  GetCurrentDir(PickerStartDir());
+  if (GetCurrentDir(PickerStartDir()) != 0) PickerStartDir() = ".";
 
   SearchRec search;
   bool searching = false;   // the directory search has more entries
@@ -153,7 +155,7 @@ void FilePicker(uint8_t helpTopic, std::string& name) {
     } else {
       page = Page();
       AddLabel(page, "More");
-      GetCurrentDir(page.dir);
+      if (GetCurrentDir(page.dir) != 0) page.dir = ".";
       if (!continuing) {
         searching = FindFirst("*.*", attr::AnyFile, search) == 0;
         if (searching) AddEntry(page, search, helpTopic);
@@ -168,7 +170,7 @@ void FilePicker(uint8_t helpTopic, std::string& name) {
         // Nothing more here: the last page again. A directory just entered
         // that lists nothing is left again, so that the entries shown are
         // always those of the current directory.
-        if (previous.dir != page.dir) ChangeDir(previous.dir);
+        if (previous.dir != page.dir) (void)ChangeDir(previous.dir);  // as far as it goes
         page = previous;
       }
     }

@@ -33,9 +33,9 @@ int CopyWhole(const std::string& from, const std::string& dir) {
     if (e == 0) e = FileFlush(out);
     if (int c = FileClose(out); e == 0) e = c;
     if (e == 0) e = FileRename(work, dir + kHelpFileName);
-    if (e != 0) FileDelete(work);
+    if (e != 0) (void)FileDelete(work);  // the copy's failure is the one told
   }
-  FileClose(in);
+  (void)FileClose(in);  // only read
   return e;
 }
 }  // namespace

@@ -56,7 +56,7 @@ void Restore(const ViewerSave& s, DosFile& f) {
   SetCurrentAttribute(s.attribute);
   GotoXY(s.col, s.row);
   ReleaseHeap(s.mark);
-  if (f.fd >= 0) FileClose(f);
+  if (f.fd >= 0) (void)FileClose(f);  // only read; the help is over either way
 }
 }  // namespace
 
@@ -75,7 +75,11 @@ uint8_t LastHelpTopic(uint8_t topic) {
   return topic <= 1 ? 17 : static_cast<uint8_t>(topic - 1);
 }
 
-void HelpViewer(uint8_t topic) {
+namespace {
+
+// Takes what the viewer covers: the screen, the cursor, the window and the
+// colours, for Restore.
+ViewerSave SaveWhatIsShown() {
   ViewerSave s;
   s.mark = MarkHeap();
   s.screen = static_cast<uint8_t*>(HeapTake(kScreenBytes));
@@ -86,7 +90,65 @@ void HelpViewer(uint8_t topic) {
   SetTextCursorVisible(false);
   s.window = GetWindow();
   s.attribute = CurrentAttribute();
+  return s;
+}
 
+// Reads the page of topic; false when it cannot be read.
+bool ReadHelpPage(DosFile& f, uint8_t topic, uint8_t* page) {
+  int64_t got = 0;
+  return topic != 0 && FileSeek(f, topic - 1) == 0 && FileRead(f, page, 1, got) == 0 && got == 1;
+}
+
+// The page inside the box: the title line, the fields of the topic's
+// record, and the key line.
+void DrawHelpPage(uint8_t topic, const uint8_t* page) {
+  GotoXY(20, 2);
+  TextColor(15);
+  Write("QuenDal Help System:   ");
+  if (const char* title = HelpTopicTitle(topic)) Write(title);
+  Write("                ");
+  WriteLn();
+
+  Window(2, 1, 80, 25);
+  GotoXY(1, 4);
+  TextColor(14);
+  TextBackground(1);
+  for (int i = 0; i < kFieldsShown; ++i) {
+    const uint8_t* field = page + i * 80;
+    // A length byte above 79 would run into the next field.
+    const int len = field[0] > 79 ? 79 : field[0];
+    Write(std::string_view(reinterpret_cast<const char*>(field + 1), len));
+    WriteLn();
+  }
+
+  Window(1, 1, 80, 25);
+  GotoXY(20, 25);
+  TextColor(15);
+  Write("N = Next    L = Last     E = Exit");
+}
+
+// The topic a key leads to; 0 for E and Escape, which leave.
+uint8_t TopicAfterKey(uint8_t k, uint8_t topic) {
+  switch (k) {
+    case 'E':
+    case 'e':
+    case key::Esc:
+      return 0;
+    case 'N':
+    case 'n':
+      return NextHelpTopic(topic);
+    case 'L':
+    case 'l':
+      return LastHelpTopic(topic);
+    default:
+      return topic;
+  }
+}
+
+}  // namespace
+
+void HelpViewer(uint8_t topic) {
+  ViewerSave s = SaveWhatIsShown();
   TextColor(14);
   TextBackground(MonochromeVideo() ? 0 : 1);
   Window(1, 1, 80, 25);
@@ -105,45 +167,18 @@ void HelpViewer(uint8_t topic) {
   DrawBox(13, 1, 1, 3, 80, 24);
   DrawMouseCursor();
 
-  bool done = false;
-  while (!done) {
+  for (;;) {
     EraseMouseCursor();
     Window(2, 4, 79, 23);
     ClrScr();
     Window(1, 1, 80, 25);
 
     uint8_t page[kHelpRecordSize];
-    int64_t got = 0;
-    if (topic == 0 || FileSeek(f, topic - 1) != 0 || FileRead(f, page, 1, got) != 0 || got != 1) {
+    if (!ReadHelpPage(f, topic, page)) {
       MessageBox("Cannot access help file");
-      Restore(s, f);
-      DrawMouseCursor();
-      return;
+      break;
     }
-
-    GotoXY(20, 2);
-    TextColor(15);
-    Write("QuenDal Help System:   ");
-    if (const char* title = HelpTopicTitle(topic)) Write(title);
-    Write("                ");
-    WriteLn();
-
-    Window(2, 1, 80, 25);
-    GotoXY(1, 4);
-    TextColor(14);
-    TextBackground(1);
-    for (int i = 0; i < kFieldsShown; ++i) {
-      const uint8_t* field = page + i * 80;
-      // A length byte above 79 would run into the next field.
-      const int len = field[0] > 79 ? 79 : field[0];
-      Write(std::string_view(reinterpret_cast<const char*>(field + 1), len));
-      WriteLn();
-    }
-
-    Window(1, 1, 80, 25);
-    GotoXY(20, 25);
-    TextColor(15);
-    Write("N = Next    L = Last     E = Exit");
+    DrawHelpPage(topic, page);
     DrawMouseCursor();
     GotoXY(1, 1);
 
@@ -152,23 +187,8 @@ void HelpViewer(uint8_t topic) {
       NextScanCode(Mouse().KeyFromMouse);
       continue;
     }
-    switch (k) {
-      case 'E':
-      case 'e':
-      case key::Esc:
-        done = true;
-        break;
-      case 'N':
-      case 'n':
-        topic = NextHelpTopic(topic);
-        break;
-      case 'L':
-      case 'l':
-        topic = LastHelpTopic(topic);
-        break;
-      default:
-        break;
-    }
+    topic = TopicAfterKey(k, topic);
+    if (topic == 0) break;
   }
   Restore(s, f);
   DrawMouseCursor();

@@ -138,11 +138,17 @@ constexpr Region kPromptRegions[] = {
 // What a left click on a cell outside the fixed regions does.
 enum class PageRows : uint8_t { None, LinkScreen, Editor, Anywhere };
 
+// What a notch of the wheel becomes: nothing, the page screens' own wheel
+// codes (their commands scroll the page), the arrows that move a list's
+// highlight, or the help viewer's next and last page.
+enum class Wheel : uint8_t { Ignored, Scroll, Arrows, Pages };
+
 struct Routine {
   std::span<const Region> regions;
   PageRows pageRows = PageRows::None;
   uint8_t* buttonState = nullptr;  // the repeat rule applies when set
   int32_t pageTop = 0;
+  Wheel wheel = Wheel::Ignored;
 };
 
 struct Hit {
@@ -215,6 +221,19 @@ bool MoveMouseCursor() {
   return true;
 }
 
+// The key a notch stands for in this routine: hit.found false when the
+// routine has none (the notch is dropped).
+Hit WheelKey(const Routine& r, int step) {
+  const bool down = step > 0;
+  switch (r.wheel) {
+    case Wheel::Scroll: return Produce(down ? scan::WheelDown : scan::WheelUp, true, false);
+    case Wheel::Arrows: return Produce(down ? scan::Down : scan::Up, true, false);
+    case Wheel::Pages: return Produce(down ? 'n' : 'l', false, false);
+    case Wheel::Ignored: break;
+  }
+  return {};
+}
+
 uint8_t Run(const Routine& r, bool& keyFromMouse) {
   MouseState& m = Mouse();
   keyFromMouse = false;
@@ -224,6 +243,19 @@ uint8_t Run(const Routine& r, bool& keyFromMouse) {
     if (KeyPressed()) {
       if (r.buttonState) *r.buttonState = 0;
       return ReadKey();
+    }
+    // The first report shows the mouse cursor, also when it does not move it.
+    if (!m.CursorShown && MouseEverReported()) DrawMouseCursor();
+    if (const int step = MouseWheelStep()) {
+      const Hit hit = WheelKey(r, step);
+      if (!hit.found) continue;
+      if (r.buttonState) *r.buttonState = 0;
+      keyFromMouse = m.KeyFromMouse = true;
+      if (hit.ext) {
+        m.PendingScanCode = hit.code;
+        return 0;
+      }
+      return hit.code;
     }
     uint8_t button = 0;
     bool clicked = false;
@@ -296,22 +328,26 @@ void StartMouse(uint8_t& linkScreenButtonState) {
 }
 
 uint8_t LinkScreenInput(bool& keyFromMouse, int32_t pageTop, uint8_t& buttonState) {
-  return Run({kLinkScreenRegions, PageRows::LinkScreen, &buttonState, pageTop}, keyFromMouse);
+  return Run({kLinkScreenRegions, PageRows::LinkScreen, &buttonState, pageTop, Wheel::Scroll},
+             keyFromMouse);
 }
 
 uint8_t ReaderInput(bool& keyFromMouse, int32_t pageTop, uint8_t& buttonState) {
-  return Run({kReaderRegions, PageRows::LinkScreen, &buttonState, pageTop}, keyFromMouse);
+  return Run({kReaderRegions, PageRows::LinkScreen, &buttonState, pageTop, Wheel::Scroll},
+             keyFromMouse);
 }
 
 uint8_t EditorInput(bool& keyFromMouse, uint8_t& buttonState) {
-  return Run({kEditorRegions, PageRows::Editor, &buttonState}, keyFromMouse);
+  return Run({kEditorRegions, PageRows::Editor, &buttonState, 0, Wheel::Scroll}, keyFromMouse);
 }
 
 uint8_t QuestionInput() { return RunShared({kQuestionRegions}); }
 uint8_t MessageInput() { return RunShared({{}, PageRows::Anywhere}); }
-uint8_t HelpInput() { return RunShared({kHelpRegions}); }
-uint8_t MenuInput() { return RunShared({kMenuRegions}); }
-uint8_t FileListInput() { return RunShared({kFileListRegions}); }
+uint8_t HelpInput() { return RunShared({kHelpRegions, PageRows::None, nullptr, 0, Wheel::Pages}); }
+uint8_t MenuInput() { return RunShared({kMenuRegions, PageRows::None, nullptr, 0, Wheel::Arrows}); }
+uint8_t FileListInput() {
+  return RunShared({kFileListRegions, PageRows::None, nullptr, 0, Wheel::Arrows});
+}
 uint8_t PromptInput(bool& keyFromMouse) { return Run({kPromptRegions}, keyFromMouse); }
 
 uint8_t NextScanCode(bool keyFromMouse) {

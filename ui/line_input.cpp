@@ -31,7 +31,8 @@ constexpr EditExit kEditExits[] = {
     {scan::PgDn, lineexit::PgDn},     {scan::PgUp, lineexit::PgUp},
     {scan::AltN, lineexit::AltN},     {scan::AltY, lineexit::AltY},
     {scan::CtrlPgUp, lineexit::CtrlPgUp}, {scan::CtrlPgDn, lineexit::CtrlPgDn},
-    {scan::Down, lineexit::Down},
+    {scan::Down, lineexit::Down},     {scan::WheelUp, lineexit::WheelUp},
+    {scan::WheelDown, lineexit::WheelDown},
 };
 
 const uint8_t* EditExitFor(uint8_t sc) {
@@ -179,6 +180,20 @@ void Backspace(Field& f) {
   --f.cursor;
 }
 
+// A character typed or pasted: the printable ASCII and everything from
+// 80h on (accented letters, box drawing, the Greek and mathematical signs).
+bool Typeable(uint8_t k) { return (k >= 32 && k <= 126) || k >= 0x80; }
+
+// Edit mode with insert on: a character inserted into a full line would
+// push the line's last character out. It fits only when that character is
+// a blank no link covers.
+bool InsertFits(const Field& f) {
+  if (f.len < f.maxLength || f.cursor > f.len) return true;
+  if (f.buf[f.len] != ' ') return false;
+  return !(f.links && f.links->coversColumn &&
+           f.links->coversColumn(f.startRow, f.startColumn + f.len - 1));
+}
+
 // Returns true when the keystroke ends the call (edit mode, column 80 of
 // an 80-character line).
 bool Type(Field& f, uint8_t ch, bool insertMode) {
@@ -212,208 +227,273 @@ bool& InsertMode() { return Ui().insertMode; }
 std::string& CarryOverText() { return Ui().carryOver; }
 uint8_t& EditorButtonState() { return Ui().editorButtons; }
 
-void LineInput(std::string& text, int length, int maxLength, bool& insertMode, uint8_t& exitCode,
-               uint8_t helpTopic, int32_t pageTop, int& cursor, const EditorLinks* editor) {
-  Ui().carryOver.clear();
-  exitCode = lineexit::Accept;
+namespace {
+
+// How a key left the field: still open, or ended with its exit code (and
+// for a prompt, whether the user backed out).
+struct Outcome {
+  bool done = false;
+  bool cancelled = false;
+  uint8_t code = lineexit::Accept;
+
+  void Finish(uint8_t exitCode) {
+    code = exitCode;
+    done = true;
+  }
+};
+
+Field OpenField(const std::string& text, int length, int maxLength, bool insertMode,
+                const EditorLinks* editor) {
   Field f;
   std::memset(f.buf, ' ', sizeof f.buf);
   f.maxLength = std::clamp(maxLength, 1, 255);
   f.len = std::clamp(std::min<int>(length, static_cast<int>(text.size())), 0, 255);
   std::memcpy(f.buf + 1, text.data(), f.len);
-  f.cursor = std::clamp(cursor, 1, 256);
   const ConsoleWindow w = GetWindow();
   f.width = w.right - w.left + 1;
   f.height = w.bottom - w.top + 1;
   f.links = editor;
   f.edit = editor != nullptr;
-
   if (f.edit) ShowInsertIndicator(insertMode);
   f.startColumn = f.edit ? 1 : WhereX();
   f.startRow = WhereY();
   f.fresh = !f.edit;
+  return f;
+}
 
+// The editor line before each key: the cursor's column is the field's, the
+// page's links coloured, and blanks up to a cursor past the line's end.
+void FollowEditorCursor(Field& f, int32_t pageTop) {
+  f.cursor = WhereX();
+  GotoXY(f.cursor, f.startRow);
+  EraseMouseCursor();
+  f.links->recolour(pageTop);
+  DrawMouseCursor();
+  if (f.len < f.cursor - 1) {
+    for (int i = f.len + 1; i < f.cursor; ++i) f.buf[i] = ' ';
+    f.len = f.cursor - 1;
+  }
+}
+
+// The key from the routine that fits the field: the editor's, a file-name
+// prompt's, or any other prompt's.
+uint8_t ReadFieldKey(const Field& f, uint8_t helpTopic, bool& keyFromMouse) {
+  keyFromMouse = false;
+  if (f.edit) return EditorInput(keyFromMouse, Ui().editorButtons);
+  if (FilePromptTopic(helpTopic)) return PromptInput(keyFromMouse);
+  const uint8_t k = MessageInput();
+  keyFromMouse = Mouse().KeyFromMouse;
+  return k;
+}
+
+// The keys only the editor line has. True when the key was one of them.
+bool EditorLineKey(Field& f, bool ext, uint8_t k, bool insertMode, Outcome& out) {
+  if (ext) {
+    if (const uint8_t* exit = EditExitFor(k)) {
+      out.Finish(*exit);
+      return true;
+    }
+    switch (k) {
+      case scan::AltD:
+        DeleteAt(f);
+        out.Finish(lineexit::AltD);
+        return true;
+      case scan::AltC:
+        ClrEol();
+        f.len = std::min(f.len, WhereX() - 1);
+        return true;
+      case scan::Right:
+        if (WhereX() != 80) return false;
+        f.cursor = 1;
+        out.Finish(lineexit::Down);
+        return true;
+      default:
+        return false;
+    }
+  }
+  switch (k) {
+    case key::Enter:
+      // With insert on, the rest of the line from the cursor is carried
+      // over to the new line the editor makes.
+      if (insertMode) {
+        if (f.cursor <= f.len) {
+          Ui().carryOver.assign(reinterpret_cast<const char*>(f.buf + f.cursor), f.len - f.cursor + 1);
+          f.len = f.cursor - 1;
+        }
+        GotoXY(f.startColumn, f.startRow);
+        ClrEol();
+        f.WriteRange(1, f.len);
+        f.GotoIndex(f.cursor);
+      }
+      out.Finish(lineexit::Enter);
+      return true;
+    case key::LineFeed:  // a click on the page: the cursor went there
+      f.cursor = WhereX();
+      out.Finish(lineexit::Accept);
+      return true;
+    case key::Tab:
+      f.cursor += 8;
+      if (f.cursor > 80) {
+        f.cursor = 1;
+        GotoXY(1, f.startRow);
+        out.Finish(lineexit::Down);
+      } else {
+        for (int i = f.len + 1; i < f.cursor; ++i) f.buf[i] = ' ';
+        f.len = std::max(f.len, f.cursor - 1);
+        f.GotoIndex(f.cursor);
+      }
+      return true;
+    case key::Esc:  // nothing to back out of
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The keys only a prompt has. True when the key was one of them.
+bool PromptKey(Field& f, bool ext, uint8_t k, uint8_t helpTopic, Outcome& out) {
+  if (ext) {
+    switch (k) {
+      case scan::F8:
+        out.cancelled = true;
+        out.Finish(lineexit::Accept);
+        return true;
+      case scan::Down:
+        if (!PickerTopic(helpTopic)) return true;
+        if (std::string name; FilePicker(helpTopic, name), !name.empty()) {
+          const int n = std::min<int>(static_cast<int>(name.size()), 255);
+          std::memcpy(f.buf + 1, name.data(), n);
+          f.len = n;
+          out.Finish(lineexit::Accept);
+        } else {
+          f.GotoIndex(f.cursor);
+          SetTextCursorVisible(true);
+        }
+        return true;
+      case scan::AltD:
+      case scan::AltC:
+        return true;
+      default:
+        return false;
+    }
+  }
+  switch (k) {
+    case key::Enter:
+      out.Finish(lineexit::Accept);
+      return true;
+    case key::Esc:
+      out.cancelled = true;
+      out.Finish(lineexit::Accept);
+      return true;
+    case key::LineFeed:
+    case key::Tab:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The keys both have: help, moves, insert, deleting and typing.
+void SharedKey(Field& f, bool ext, uint8_t k, uint8_t helpTopic, bool& insertMode, Outcome& out) {
+  if (ext) {
+    switch (k) {
+      case scan::F1:
+        HelpViewer(helpTopic);
+        EraseMouseCursor();
+        SetTextCursorVisible(true);
+        break;
+      case scan::Home:
+        out.Finish(lineexit::Home);
+        break;
+      case scan::End:
+        out.Finish(lineexit::End);
+        break;
+      case scan::Left:
+        // Left as the first key means "edit the given text", also where
+        // the cursor cannot move.
+        f.fresh = false;
+        if (f.cursor > 1) {
+          --f.cursor;
+          f.GotoIndex(f.cursor);
+        }
+        break;
+      case scan::Right:
+        if (f.edit || (f.cursor <= f.len && f.cursor < f.maxLength)) {
+          if (f.cursor > f.len && f.cursor < f.maxLength) {
+            ++f.len;
+            f.buf[f.len] = ' ';
+          }
+          f.fresh = false;
+          ++f.cursor;
+          f.GotoIndex(f.cursor);
+        }
+        break;
+      case scan::CtrlRight:
+        WordRight(f);
+        f.GotoIndex(f.cursor);
+        break;
+      case scan::CtrlLeft:
+        WordLeft(f);
+        f.GotoIndex(f.cursor);
+        break;
+      case scan::Ins:
+        insertMode = !insertMode;
+        if (f.edit) ShowInsertIndicator(insertMode);
+        break;
+      case scan::Del:
+        DeleteAt(f);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  if (k == key::Backspace) {
+    Backspace(f);
+    f.GotoIndex(f.cursor);
+  } else if (Typeable(k)) {
+    if (f.edit && insertMode && !f.fresh && !InsertFits(f)) {
+      // The line is full: the character is refused and the line, its
+      // links and the cursor stay. What else of a paste waits goes too.
+      Beep();
+      DropWaitingCharacters();
+      return;
+    }
+    const bool ends = Type(f, k, insertMode);
+    f.GotoIndex(f.cursor);
+    if (ends) out.Finish(lineexit::Enter);
+  }
+}
+
+}  // namespace
+
+void LineInput(std::string& text, int length, int maxLength, bool& insertMode, uint8_t& exitCode,
+               uint8_t helpTopic, int32_t pageTop, int& cursor, const EditorLinks* editor) {
+  Ui().carryOver.clear();
+  Field f = OpenField(text, length, maxLength, insertMode, editor);
+  f.cursor = std::clamp(cursor, 1, 256);
   EraseMouseCursor();
   f.WriteRange(1, f.len);
   DrawMouseCursor();
   f.GotoIndex(f.cursor);
   SetTextCursorVisible(true);
 
-  bool cancelled = false;
-  bool done = false;
-  while (!done) {
-    if (f.edit) {
-      f.cursor = WhereX();
-      GotoXY(f.cursor, f.startRow);
-      EraseMouseCursor();
-      editor->recolour(pageTop);
-      DrawMouseCursor();
-      if (f.len < f.cursor - 1) {
-        for (int i = f.len + 1; i < f.cursor; ++i) f.buf[i] = ' ';
-        f.len = f.cursor - 1;
-      }
-    }
-
+  Outcome out;
+  while (!out.done) {
+    if (f.edit) FollowEditorCursor(f, pageTop);
     bool keyFromMouse = false;
-    uint8_t k;
-    if (f.edit) {
-      k = EditorInput(keyFromMouse, Ui().editorButtons);
-    } else if (FilePromptTopic(helpTopic)) {
-      k = PromptInput(keyFromMouse);
-    } else {
-      k = MessageInput();
-      keyFromMouse = Mouse().KeyFromMouse;
-    }
+    uint8_t k = ReadFieldKey(f, helpTopic, keyFromMouse);
     EraseMouseCursor();
-
-    auto finish = [&](uint8_t code) {
-      exitCode = code;
-      done = true;
-    };
-
-    if (k == 0) {
-      const uint8_t sc = NextScanCode(keyFromMouse);
-      const uint8_t* editExit = f.edit ? EditExitFor(sc) : nullptr;
-      if (editExit) finish(*editExit);
-      else switch (sc) {
-        case scan::F1:
-          HelpViewer(helpTopic);
-          EraseMouseCursor();
-          SetTextCursorVisible(true);
-          break;
-        case scan::F8:
-          if (!f.edit) {
-            cancelled = true;
-            finish(lineexit::Accept);
-          }
-          break;
-        case scan::Down:
-          if (PickerTopic(helpTopic)) {
-            std::string name;
-            FilePicker(helpTopic, name);
-            if (!name.empty()) {
-              const int n = std::min<int>(static_cast<int>(name.size()), 255);
-              std::memcpy(f.buf + 1, name.data(), n);
-              f.len = n;
-              finish(lineexit::Accept);
-            } else {
-              f.GotoIndex(f.cursor);
-              SetTextCursorVisible(true);
-            }
-          }
-          break;
-        case scan::Home:
-          finish(lineexit::Home);
-          break;
-        case scan::End:
-          finish(lineexit::End);
-          break;
-        case scan::AltD:
-          if (f.edit) {
-            DeleteAt(f);
-            finish(lineexit::AltD);
-          }
-          break;
-        case scan::AltC:
-          if (f.edit) {
-            ClrEol();
-            f.len = std::min(f.len, WhereX() - 1);
-          }
-          break;
-        case scan::Left:
-          // Left as the first key means "edit the given text", also where
-          // the cursor cannot move.
-          f.fresh = false;
-          if (f.cursor > 1) {
-            --f.cursor;
-            f.GotoIndex(f.cursor);
-          }
-          break;
-        case scan::Right:
-          if (f.edit && WhereX() == 80) {
-            f.cursor = 1;
-            finish(lineexit::Down);
-            break;
-          }
-          if (f.edit || (f.cursor <= f.len && f.cursor < f.maxLength)) {
-            if (f.cursor > f.len && f.cursor < f.maxLength) {
-              ++f.len;
-              f.buf[f.len] = ' ';
-            }
-            f.fresh = false;
-            ++f.cursor;
-            f.GotoIndex(f.cursor);
-          }
-          break;
-        case scan::CtrlRight:
-          WordRight(f);
-          f.GotoIndex(f.cursor);
-          break;
-        case scan::CtrlLeft:
-          WordLeft(f);
-          f.GotoIndex(f.cursor);
-          break;
-        case scan::Ins:
-          insertMode = !insertMode;
-          if (f.edit) ShowInsertIndicator(insertMode);
-          break;
-        case scan::Del:
-          DeleteAt(f);
-          break;
-        default:
-          break;
-      }
-    } else if (k == key::Enter) {
-      if (f.edit) {
-        if (insertMode) {
-          if (f.cursor <= f.len) {
-            Ui().carryOver.assign(reinterpret_cast<const char*>(f.buf + f.cursor), f.len - f.cursor + 1);
-            f.len = f.cursor - 1;
-          }
-          GotoXY(f.startColumn, f.startRow);
-          ClrEol();
-          f.WriteRange(1, f.len);
-          f.GotoIndex(f.cursor);
-        }
-        finish(lineexit::Enter);
-      } else {
-        finish(lineexit::Accept);
-      }
-    } else if (k == key::LineFeed) {
-      if (f.edit) {
-        f.cursor = WhereX();
-        finish(lineexit::Accept);
-      }
-    } else if (k == key::Esc) {
-      if (!f.edit) {
-        cancelled = true;
-        finish(lineexit::Accept);
-      }
-    } else if (k == key::Backspace) {
-      Backspace(f);
-      f.GotoIndex(f.cursor);
-    } else if (k == key::Tab) {
-      if (f.edit) {
-        f.cursor += 8;
-        if (f.cursor > 80) {
-          f.cursor = 1;
-          GotoXY(1, f.startRow);
-          finish(lineexit::Down);
-        } else {
-          for (int i = f.len + 1; i < f.cursor; ++i) f.buf[i] = ' ';
-          f.len = std::max(f.len, f.cursor - 1);
-          f.GotoIndex(f.cursor);
-        }
-      }
-    } else if (k >= 32 && k <= 126) {
-      const bool ends = Type(f, k, insertMode);
-      f.GotoIndex(f.cursor);
-      if (ends) finish(lineexit::Enter);
-    }
+    const bool ext = k == 0;
+    if (ext) k = NextScanCode(keyFromMouse);
+    const bool own = f.edit ? EditorLineKey(f, ext, k, insertMode, out)
+                            : PromptKey(f, ext, k, helpTopic, out);
+    if (!own) SharedKey(f, ext, k, helpTopic, insertMode, out);
     DrawMouseCursor();
   }
 
-  if (cancelled)
+  exitCode = out.code;
+  if (out.cancelled)
     text.clear();
   else
     text.assign(reinterpret_cast<const char*>(f.buf + 1), f.len);
@@ -421,15 +501,13 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
   SetTextCursorVisible(false);
 }
 
-void TrimLowerCase(std::string& text) {
+std::string TrimBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  const auto last = text.find_last_not_of(' ');
-  text = LowerCaseCopy(std::string_view(text).substr(first, last - first + 1));
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
+
+void TrimLowerCase(std::string& text) { text = LowerCaseCopy(TrimBlanks(text)); }
 
 std::string LowerCaseCopy(std::string_view text) {
   std::string out(text);

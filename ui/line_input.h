@@ -12,7 +12,8 @@
 // Exit codes of LineInput.
 namespace lineexit {
 constexpr uint8_t F2 = 0, Up = 1, Down = 2, PgDn = 3, PgUp = 4, AltN = 5, AltY = 6, CtrlPgUp = 7,
-                  CtrlPgDn = 8, Enter = 9, Home = 10, End = 11, AltD = 12, Accept = 13;
+                  CtrlPgDn = 8, Enter = 9, Home = 10, End = 11, AltD = 12, Accept = 13,
+                  WheelUp = 14, WheelDown = 15;
 }
 
 // Insert mode shared by every field (on at program start).
@@ -32,6 +33,9 @@ struct EditorLinks {
   void (*insertAt)(int row, int col);
   void (*deleteAt)(int row, int col);
   void (*recolour)(int32_t pageTop);
+  // Whether a link of the line on a screen row covers a column (a full
+  // line may lose a blank at column 80 to an insertion only when none does).
+  bool (*coversColumn)(int row, int col) = nullptr;
 };
 
 // text: in out (at most 255 characters); length: the text's length on entry
@@ -47,6 +51,8 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
                uint8_t helpTopic, int32_t pageTop, int& cursor,
                const EditorLinks* editor = nullptr);
 
+// The text without the blanks (32 only) at both ends.
+std::string TrimBlanks(std::string_view text);
 // Empty and all-space texts become empty; otherwise blanks (32 only) at
 // both ends go and A-Z become a-z.
 void TrimLowerCase(std::string& text);

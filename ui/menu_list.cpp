@@ -43,11 +43,12 @@ void Help(uint8_t helpTopic) {
   }
   // The picker may stand in another directory; the help file is looked
   // for where the prompt was opened.
+  // A folder that cannot be entered leaves the help looked for where it is.
   std::string here;
-  GetCurrentDir(here);
-  ChangeDir(PickerStartDir());
+  const bool known = GetCurrentDir(here) == 0;
+  (void)ChangeDir(PickerStartDir());
   HelpViewer(helpTopic);
-  ChangeDir(here);
+  if (known) (void)ChangeDir(here);
 }
 }  // namespace
 

@@ -51,8 +51,14 @@ void MessageBox(std::string_view message) {
   BoxSave save;
   SaveArea(save);
   DrawFrame(12);
+  // A message of two lines (split at '\n') takes rows 11 and 12.
+  const size_t split = text.find('\n');
   GotoXY(27, 11);
-  WriteLn(text);
+  WriteLn(text.substr(0, split));
+  if (split != std::string::npos) {
+    GotoXY(27, 12);
+    WriteLn(text.substr(split + 1));
+  }
   GotoXY(27, 13);
   WriteLn("Enter to Continue");
   if (Mouse().MouseEnabled) {

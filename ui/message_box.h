@@ -5,5 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
+// A message holding '\n' shows its second line on the row below the first.
 void MessageBox(std::string_view message);
 bool YesNoPrompt(std::string_view question, uint8_t helpTopic);

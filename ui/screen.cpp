@@ -61,17 +61,24 @@ void SaveScreen() { std::memcpy(ScreenSaveBuffer(), Video().bytes, kScreenBytes)
 void RestoreScreen() { std::memcpy(Video().bytes, ScreenSaveBuffer(), kScreenBytes); }
 
 void EraseMouseCursor() {
-  if (!Mouse().MouseEnabled) return;
-  SetCell(Mouse().MouseRow, Mouse().MouseColumn, Mouse().MouseCursorSave[0],
-          Mouse().MouseCursorSave[1]);
+  MouseState& m = Mouse();
+  if (!m.MouseEnabled || !m.CursorShown) return;
+  SetCell(m.MouseRow, m.MouseColumn, m.MouseCursorSave[0], m.MouseCursorSave[1]);
 }
 
 void DrawMouseCursor() {
-  if (!Mouse().MouseEnabled) return;
-  const int r = Mouse().MouseRow, c = Mouse().MouseColumn;
-  Mouse().MouseCursorSave[0] = GetCellChar(r, c);
-  Mouse().MouseCursorSave[1] = GetCellAttribute(r, c);
-  SetCell(r, c, 0xDB, Mouse().MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
+  MouseState& m = Mouse();
+  if (!m.MouseEnabled) return;
+  const int r = m.MouseRow, c = m.MouseColumn;
+  if (!m.CursorShown) {
+    // Nothing was drawn (or erased) before: the first draw needs no erase.
+    MouseTrackCursor(r, c);
+    if (!MouseEverReported()) return;
+    m.CursorShown = true;
+  }
+  m.MouseCursorSave[0] = GetCellChar(r, c);
+  m.MouseCursorSave[1] = GetCellAttribute(r, c);
+  SetCell(r, c, 0xDB, m.MouseCursorSave[1] == 0x70 ? 0x00 : 0x0F);
   MouseTrackCursor(r, c);
 }
 
@@ -86,4 +93,9 @@ void WhiteOnBackground() {
   Window(1, 1, 80, 25);
   TextColor(15);
   TextBackground(Colours().BackgroundColour);
+}
+
+void PutText(int row, int col, std::string_view text, uint8_t attr) {
+  for (size_t i = 0; i < text.size() && col + int(i) <= kScreenCols; ++i)
+    SetCell(row, col + int(i), static_cast<uint8_t>(text[i]), attr);
 }

@@ -35,6 +35,10 @@ void DrawBox(uint8_t borderColour, uint8_t background, uint8_t left, uint8_t top
 
 void SetTextCursorVisible(bool visible);
 
+// Writes text into the cells of row from column col on, in attribute attr,
+// cut at the right edge; the console and its cursor are left alone.
+void PutText(int row, int col, std::string_view text, uint8_t attr);
+
 // The whole screen as the window, white on the scheme's background.
 void WhiteOnBackground();
 
@@ -49,9 +53,13 @@ uint8_t* ScreenSaveBuffer();
 void SaveScreen();
 void RestoreScreen();
 
-// The mouse cursor: a block in one cell, drawn only while the mouse is in use.
+// The mouse cursor: a block in one cell, drawn only while the mouse is in
+// use, and only once the mouse has been moved or clicked: before that it
+// would hide a letter from a user who works with the keyboard alone.
 struct MouseState {
   bool MouseEnabled = false;
+  // The block has been drawn since the first mouse report.
+  bool CursorShown = false;
   uint8_t MouseThreshold = 0;
   uint8_t MouseRow = 11, MouseColumn = 40;
   uint8_t MouseCursorSave[2] = {' ', 0x07};

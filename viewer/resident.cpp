@@ -33,7 +33,7 @@ std::vector<std::string>& ViewerArguments() {
 std::string ChooseSwapFile() {
   DosFile f;
   if (FileOpen(f, "swap.zzz", FileMode::Read, 1) == 0) {
-    FileClose(f);
+    (void)FileClose(f);  // only opened to see that it is there
     return "swap.zyz";
   }
   return "swap.zzz";

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
+#include "document/link_record.h"
+#include "document/on_disk.h"
 #include "reading/page_display.h"
 #include "document/page_state.h"
 #include "reading/program_run.h"
@@ -22,6 +25,9 @@
 #include "platform/console.h"
 #include "platform/exit_chain.h"
 #include "platform/heap.h"
+#include "platform/input.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
 #include "platform/scan_codes.h"
 #include "ui/help_viewer.h"
 #include "ui/input_routines.h"
@@ -129,8 +135,49 @@ bool Enter(MakerState& s, PageFlags& flags, std::string& program, std::string& a
   return true;
 }
 
+// How often the reader looks at the document while no key comes.
+constexpr int kDiskPollMs = 500;
+
+// Another program wrote or replaced the document: the window is read
+// again, whole, and the page drawn from it, so that the screen never shows
+// part of the old document beside part of the new one. The page keeps its
+// place while the document still reaches it and shows the new end when it
+// does not. A write that goes on while the window is read shows as a
+// change once more, and the window is read again.
+void FollowDiskChanges(MakerState& s, PageFlags& flags) {
+  for (int tries = 0; tries < 3 && ChangedOnDisk(s.fileName); ++tries) {
+    int32_t count = 0;
+    // Gone for the moment (a replacement under way): the page stays.
+    if (CountRecordsInFile(s.fileName, count) != 0) return;
+    PageState& page = Page();
+    page.recordCount = count;
+    s.cacheFirst = CacheInvalid;
+    flags.atEnd = false;
+    if (count == 0) {
+      // Nothing to draw: the old lines go, and no link is left to choose.
+      s.topRecord = 1;
+      page.linesOnPage = 0;
+      page.selected = SelectedLink{};
+      EraseMouseCursor();
+      for (int r = 3; r <= 24; ++r)
+        for (int c = 1; c <= kScreenCols; ++c) SetCell(r, c, ' ', TextAttribute());
+      DrawMouseCursor();
+      return;
+    }
+    if (s.topRecord > count) s.topRecord = std::max<int32_t>(1, count - (kPageLines - 1));
+    const int column = WhereX(), row = WhereY();
+    ShowStatePage(s, flags);
+    GotoXY(column, std::min<int>(row, std::max(3, Page().linesOnPage + 2)));
+  }
+}
+
 End ReadDocument(MakerState& s, PageFlags& flags, std::string& program, std::string& arguments) {
   for (;;) {
+    FollowDiskChanges(s, flags);
+    while (!KeyPressed() && !MouseWorkPending()) {
+      WaitForInput(kDiskPollMs);
+      FollowDiskChanges(s, flags);
+    }
     bool fromMouse = false;
     uint8_t code = ReaderInput(fromMouse, s.topRecord, LinkScreenButtonState());
     const bool ext = code == 0;

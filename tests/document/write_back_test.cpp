@@ -395,7 +395,9 @@ TEST_F(WriteBackTest, ADirtyEditorWindowIsWrittenBackWhenTheProgramEnds) {
 
 // The link file changed by others while the editor holds the window: made
 // read-only, the disk full, deleted, cut short. A message, the file as the
-// other program left it, and the window kept.
+// other program left it, and the window kept. A file cut short is another
+// program's change: the author is asked first, and even after yes the
+// window has no place in it.
 TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
   const std::vector<LineRecord> doc = LinkedDocument();
   struct Case {
@@ -426,6 +428,9 @@ TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
     } else {
       expected = Bytes(doc);
     }
+    std::string question;
+    if (what == "cut to 50 records")
+      input.Then([&] { question = RowText(11, 26, 52); }).Key('y');
     ExpectMessage();
     bool ok = true;
     if (what == "disk full")
@@ -434,6 +439,7 @@ TEST_F(WriteBackTest, ALinkFileChangedByOthersKeepsTheWindow) {
       ok = WriteBack();
     EXPECT_FALSE(ok);
     EXPECT_EQ(message, c.message);
+    EXPECT_EQ(question, what == "cut to 50 records" ? "Changed on disk. Overwrite?" : "");
     if (what == "deleted") {
       EXPECT_TRUE(FolderEntries(dir.path()).empty());
     } else {

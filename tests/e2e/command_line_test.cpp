@@ -123,6 +123,11 @@ TEST(CommandLineE2eTest, ConvertGivesTheFileMenusBytes) {
     ASSERT_TRUE(p.WaitForText("Text file to format: ", 5000, 10)) << p.ScreenText();
     p.Send(source.path() + "/" + name);
     p.Send(xterm::Enter);
+    if (name == "utf8.txt") {
+      // Its CJK character became '?': the message says so first.
+      ASSERT_TRUE(p.WaitForText("came ?", 5000, 11)) << p.ScreenText();
+      p.Send(xterm::Enter);
+    }
     ASSERT_TRUE(p.WaitForText("Tab/Enter=activate", 5000, 25)) << name << "\n" << p.ScreenText();
     p.Send(xterm::F8);
     ASSERT_TRUE(p.WaitForText("QUENDAL")) << p.ScreenText();
@@ -135,7 +140,7 @@ TEST(CommandLineE2eTest, ConvertGivesTheFileMenusBytes) {
   const Outcome r = Quendal(source.path(), args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "utf8.qdv:1: 1 character without a code page 437 form became ?, the first on this line\n");
   for (const auto& [name, bytes] : Inputs()) {
     const std::string qdv = name.substr(0, name.find('.')) + ".qdv";
     const std::string fromMenu = ReadAll(menu.path() + "/" + qdv);

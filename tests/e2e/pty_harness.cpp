@@ -260,6 +260,7 @@ PtyProgram::Cell PtyProgram::CellAt(int row, int col) const {
   out.bold = cell.attrs.bold;
   out.blink = cell.attrs.blink;
   out.reverse = cell.attrs.reverse;
+  out.underline = cell.attrs.underline != 0;
   out.fgIndex = PaletteIndex(cell.fg);
   out.bgIndex = PaletteIndex(cell.bg);
   return out;

@@ -98,7 +98,7 @@ class PtyProgram {
   struct Cell {
     char32_t glyph = U' ';  // first code point; a blank for an empty cell
     VTermColor fg{}, bg{};
-    bool bold = false, blink = false, reverse = false;
+    bool bold = false, blink = false, reverse = false, underline = false;
     // Palette index 0-15 of the colour (the terminal's order: 0 black,
     // 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8-15
     // bright), or -1 for a default or RGB colour that is not one of them.

@@ -89,9 +89,13 @@ TEST_F(StartUpE2eTest, MouseWordsAreStoredAndTheMouseCursorFollowsThem) {
   End(*on);
 
   // The stored wish holds for a start without a word: the program's own
-  // mouse cursor (a block) is drawn.
+  // mouse cursor (a block) is drawn once the mouse is used.
   auto again = Run({});
-  EXPECT_NE(again->ScreenText().find("\xE2\x96\x88"), std::string::npos) << again->ScreenText();
+  EXPECT_EQ(again->ScreenText().find("\xE2\x96\x88"), std::string::npos) << again->ScreenText();
+  again->Send(xterm::MouseMove(12, 40));
+  EXPECT_TRUE(again->WaitUntil(
+      [&] { return again->ScreenText().find("\xE2\x96\x88") != std::string::npos; }))
+      << again->ScreenText();
   End(*again);
 }
 

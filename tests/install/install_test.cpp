@@ -146,8 +146,12 @@ int FirstStartsOfAnOrdinaryUser(const std::string& bin, const std::string& work,
   // A fresh installation's settings: black, and the mouse wanted.
   auto p = start({});
   if (!isBlack(*p)) return fail(1, "background is not black", *p);
-  // The mouse wanted: the program draws its own mouse cursor, a block.
-  if (p->ScreenText().find("\xE2\x96\x88") == std::string::npos) return fail(2, "no mouse cursor", *p);
+  // The mouse wanted: the terminal is asked for mouse reports, and from the
+  // first one on the program draws its own mouse cursor, a block.
+  if (p->MouseMode() == 0) return fail(2, "no mouse reports asked for", *p);
+  p->Send(xterm::MouseMove(12, 40));
+  if (!p->WaitUntil([&] { return p->ScreenText().find("\xE2\x96\x88") != std::string::npos; }))
+    return fail(2, "no mouse cursor", *p);
   // Help comes from the installation's copy, which this user cannot write.
   p->Send(xterm::Alt('1'));
   if (!p->WaitForText("QuenDal Help System", 10000)) return fail(3, "no help page", *p);

@@ -112,7 +112,7 @@ TEST_F(LauncherTest, WhatTheLinkRunsAndHow) {
     Script("report.bat", "echo \"batch:$1\" > ran.txt", false);
     Script("Prog.x", "echo \"x:$*\" > ran.txt");
     dir.Write("in.txt", "from in.txt\n");
-    FileDelete("ran.txt");
+    (void)FileDelete("ran.txt");  // may not be there yet
     OpenProgramLink(c.link);
     RunSelected();
     EXPECT_EQ(dir.Read("ran.txt"), std::string(c.expect) + "\n");
@@ -194,7 +194,7 @@ TEST_F(LauncherTest, ShellWordsOpenTheInterpreterWithoutArgumentsOrPause) {
   for (const char* word : {"DoS", "command", "COMMAND.COM"}) {
     SCOPED_TRACE(word);
     Fresh();
-    FileDelete("ran.txt");
+    (void)FileDelete("ran.txt");  // may not be there yet
     OpenProgramLink(word);
     RunSelected();  // a pause would wait for a key the script does not hold
     EXPECT_EQ(dir.Read("ran.txt"), "shell:0\n");

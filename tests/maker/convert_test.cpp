@@ -56,11 +56,15 @@ class ConvertTest : public PlatformTest {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // The box's text: row 11, and row 12 after a '\n' when it holds one.
   static std::string BoxText() {
-    std::string s = RowText(11, 26, 54);
-    s.erase(0, s.find_first_not_of(' '));
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
+    auto trimmed = [](std::string s) {
+      s.erase(0, s.find_first_not_of(' '));
+      s.erase(s.find_last_not_of(' ') + 1);
+      return s;
+    };
+    const std::string first = trimmed(RowText(11, 26, 54)), second = trimmed(RowText(12, 26, 54));
+    return second.empty() ? first : first + "\n" + second;
   }
 
   // Converts in.txt holding bytes into a fresh in.qdv; returns done.
@@ -78,6 +82,7 @@ struct LineCase {
   const char* what;
   std::string input;
   std::vector<std::string> lines;
+  std::string notice = "";  // the message after the conversion, if any
 };
 
 TEST_F(ConvertTest, LineRulesGiveTheseRecordsByteForByte) {
@@ -103,7 +108,7 @@ TEST_F(ConvertTest, LineRulesGiveTheseRecordsByteForByte) {
       {"UTF-8 becomes code page 437", "caf\xc3\xa9 \xe2\x94\x82\r\n", {"caf\x82 \xb3", ""}},
       {"a byte order mark is dropped", "\xef\xbb\xbfhi", {"hi"}},
       {"a character without a form, and one that would be a control byte",
-       "\xe2\x82\xac\xe2\x99\x80x", {"??x"}},
+       "\xe6\x97\xa5\xe2\x99\x80x", {"??x"}, "2 characters became ?\nfirst on line 1"},
       {"UTF-8 wraps by characters", [] {
          std::string s;
          for (int i = 0; i < 80; ++i) s += "\xc3\xa9";
@@ -114,10 +119,45 @@ TEST_F(ConvertTest, LineRulesGiveTheseRecordsByteForByte) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
+    shown.clear();
+    if (!c.notice.empty()) AnswerMessage();
     std::string out;
     ASSERT_TRUE(Convert(c.input, out));
     EXPECT_EQ(out, "in.qdv");
     EXPECT_EQ(dir.Read("in.qdv"), LinkFileOf(c.lines));
+    EXPECT_EQ(shown, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
+  }
+}
+
+// Typographic characters that code page 437 lacks take their nearest form;
+// a form of several characters wraps as the text does; what has no form
+// becomes '?', and a message then says how many and the line of the first.
+TEST_F(ConvertTest, TypographicCharactersTakeTheirNearestForm) {
+  const std::string x77 = Repeat('x', 77);
+  const LineCase cases[] = {
+      {"quotes", "\xe2\x80\x9c\xe2\x80\x9d\xe2\x80\x9e \xe2\x80\x98\xe2\x80\x99\xe2\x80\x9a",
+       {"\"\"\" '''"}},
+      {"dashes, the ellipsis, the bullet", "a\xe2\x80\x93" "b\xe2\x80\x94" "c\xe2\x80\xa6 \xe2\x80\xa2",
+       {"a-b-c... \xf9"}},
+      {"a no-break space is a blank", "1\xc2\xa0" "000", {"1 000"}},
+      {"signs become letters", "5\xe2\x82\xac \xc2\xa9 \xc2\xae \xe2\x84\xa2", {"5EUR (c) (R) TM"}},
+      {"what the code page has keeps its own form", "\xc2\xab\xc3\xa9\xc2\xbb \xc2\xbd",
+       {"\xae\x82\xaf \xab"}},
+      {"a form of several characters wraps after 79", x77 + "\xe2\x80\xa6" "z", {x77 + "..", ".z"}},
+      {"EUR at the wrap", x77 + "\xe2\x82\xac", {x77 + "EU", "R"}},
+      {"no form: '?', counted, the line of the first told",
+       "ok\r\n" + x77 + "ab\xe6\x97\xa5\r\n\xf0\x9f\x98\x80",
+       {"ok", x77 + "ab", "?", "?"}, "2 characters became ?\nfirst on line 3"},
+      {"one of them", "\xe2\x99\x80", {"?"}, "1 character became ?\non line 1"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown.clear();
+    if (!c.notice.empty()) AnswerMessage();
+    std::string out;
+    ASSERT_TRUE(Convert(c.input, out));
+    EXPECT_EQ(dir.Read("in.qdv"), LinkFileOf(c.lines));
+    EXPECT_EQ(shown, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
   }
 }
 
@@ -192,13 +232,16 @@ TEST_F(ConvertTest, MultiBlockInputsUtf8DecidedOverTheWholeFile) {
 // text is UTF-8 when everything from its first non-ASCII byte to its end
 // is UTF-8 (no overlong forms, surrogates or code points past U+10FFFF,
 // no sequence cut short), and then each character is stored in code page
-// 437 ('?' without a form or where the form is a control byte; a byte
-// order mark at the start dropped); otherwise every byte is stored as it
-// is. CR, CR LF, LF and Ctrl-Z end a line, a tab is eight spaces, a line
+// 437 (the typographic characters it lacks in their nearest form, '?'
+// without a form or where the form is a control byte, a byte order mark at
+// the start dropped); otherwise every byte is stored as it is. unknown and
+// firstLine tell how many became '?' and the record of the first. CR, CR LF, LF and Ctrl-Z end a line, a tab is eight spaces, a line
 // wraps after 79 characters, and a form feed that begins a record stands
 // alone in it. One record is reused, so bytes past a line's length keep
 // what earlier lines left there.
-std::string ModelLinkFile(const std::string& in) {
+std::string ModelLinkFile(const std::string& in, int64_t& unknown, int64_t& firstLine) {
+  unknown = 0;
+  firstLine = 0;
   auto decode = [&](size_t i, uint32_t& cp) -> size_t {  // 0: not UTF-8 here
     const auto b = static_cast<uint8_t>(in[i]);
     size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
@@ -257,7 +300,16 @@ std::string ModelLinkFile(const std::string& in) {
       const size_t n = decode(i, cp);
       if (!(cp == 0xFEFF && i == 0)) {
         const uint8_t b = UnicodeToCp437(cp);
-        store(static_cast<char>(b < 32 ? '?' : b));
+        if (cp == 0x20AC) {
+          for (char e : std::string("EUR")) store(e);
+        } else if (cp == 0x2026) {
+          for (int k = 0; k < 3; ++k) store('.');
+        } else if (b < 32 || b == '?') {
+          store('?');
+          if (unknown++ == 0) firstLine = static_cast<int64_t>(out.size() / kRecordSize) + 1;
+        } else {
+          store(static_cast<char>(b));
+        }
       }
       i += n;
     } else {
@@ -277,7 +329,7 @@ TEST_F(ConvertTest, RandomTextsConvertAsThePlainRulesSay) {
   std::mt19937 rng(1212);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   static const char* const kPieces[] = {
-      "\xc3\xa9", "\xe2\x94\x82", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe2\x99\x80", "\xce\xb2",
+      "\xc3\xa9", "\xe2\x94\x82", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe2\x99\x80", "\xce\xb2", "\xe2\x80\xa6",
       "\xef\xbb\xbf",  // a byte order mark inside the text is a character
       "\t", "\f", "\x1a", "\r\n", "\r", "\n", "\x01", "\x7f", " ",
   };
@@ -289,8 +341,8 @@ TEST_F(ConvertTest, RandomTextsConvertAsThePlainRulesSay) {
     while (text.size() < size) {
       const int len = pick(0, 120);
       for (int k = 0; k < len; ++k) {
-        if (anyUtf8 && pick(0, 15) == 0) text += kPieces[pick(0, 6)];
-        else if (pick(0, 30) == 0) text += kPieces[pick(7, 15)];
+        if (anyUtf8 && pick(0, 15) == 0) text += kPieces[pick(0, 7)];
+        else if (pick(0, 30) == 0) text += kPieces[pick(8, 16)];
         else text += static_cast<char>(pick('a', 'z'));
       }
       text += pick(0, 1) ? "\r\n" : "\n";
@@ -309,9 +361,18 @@ TEST_F(ConvertTest, RandomTextsConvertAsThePlainRulesSay) {
       case 5: text.insert(static_cast<size_t>(pick(0, kTextBlockSize)), "\xed\xa0\x80"); break;  // a surrogate
       default: break;
     }
+    int64_t unknown = 0, firstLine = 0;
+    const std::string want = ModelLinkFile(text, unknown, firstLine);
+    shown.clear();
+    if (unknown) AnswerMessage();
     std::string out;
     ASSERT_TRUE(Convert(text, out));
-    const std::string got = dir.Read("in.qdv"), want = ModelLinkFile(text);
+    const std::string got = dir.Read("in.qdv");
+    const std::string notice =
+        unknown == 1 ? "1 character became ?\non line " + std::to_string(firstLine)
+                     : std::to_string(unknown) + " characters became ?\nfirst on line " +
+                           std::to_string(firstLine);
+    EXPECT_EQ(shown, unknown ? std::vector<std::string>{notice} : std::vector<std::string>{});
     ASSERT_EQ(got.size(), want.size());
     ASSERT_TRUE(got == want) << "first difference at byte "
                              << std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();

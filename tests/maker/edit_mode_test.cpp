@@ -3,6 +3,7 @@
 // the targets that follow moved lines), the moves and scrolls, the window
 // written back when it fills, lines saved in place while no line moved,
 // and what happens when the file cannot be written.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
+#include "document/write_back.h"
 #include "support/test_support.h"
 #include "ui/line_input.h"
 #include "ui/screen.h"
@@ -579,18 +581,57 @@ TEST_F(EditModeTest, AFileThatCannotBeWrittenLosesNothing) {
     EXPECT_EQ(Page().PageCache[0].At(1), 'X');
     ExpectFile(testdoc::Numbered(10));
   });
-  // F2 cannot write the window back: edit mode goes on.
+  // F2 cannot write the window back: asked whether to drop the edits; No
+  // goes on editing with them.
   input.Ext(scan::F2);
   input.Key(key::Enter);
+  Check([] { EXPECT_NE(ScreenText().find("Exit Edit, drop changes?"), std::string::npos); });
+  input.Key('n');
   Check([] {
     EXPECT_TRUE(Page().editorOn);
     EXPECT_TRUE(Page().cacheDirty);
+    EXPECT_EQ(ScreenText().find("Exit Edit, drop changes?"), std::string::npos);
     SetFileCallHook(nullptr);
   });
   Run();
   std::vector<LineRecord> want = testdoc::Numbered(10);
   want[0] = Raw(std::string("X") + '\0' + "line 1");
   ExpectFile(want);
+}
+
+// Yes drops them: the editor ends, the page and the window show the file
+// as it is, and nothing was written, whether the line could not be
+// written (F2 on it) or the window (a line inserted, F2 elsewhere).
+TEST_F(EditModeTest, EditsThatCannotBeWrittenAreDroppedOnYes) {
+  for (const bool inserted : {false, true}) {
+    SCOPED_TRACE(inserted ? "a line inserted" : "a line typed into");
+    ResetPlatformForTest(input);
+    Page() = PageState{};
+    state = MakerState{};
+    Edit(testdoc::Numbered(30));
+    Check([] { SetFileCallHook(FailWrites); });
+    if (inserted) {
+      input.Ext(scan::Down).Ext(scan::AltN).Keys("new").Ext(scan::Down);
+      input.Ext(scan::F2).Key(key::Enter);  // "Could not access file"
+    } else {
+      input.Ext(scan::Down).Keys("X").Ext(scan::F2).Key(key::Enter);  // "could not change file"
+    }
+    Check([] { EXPECT_NE(ScreenText().find("Exit Edit, drop changes?"), std::string::npos); });
+    input.Key('y');
+    Check([this] {
+      EXPECT_FALSE(Page().cacheDirty);
+      EXPECT_EQ(ScreenText().find(" ==EDITOR IS ON== "), std::string::npos);
+      EXPECT_EQ(Trim(RowText(4, 2)), "line 2");
+      EXPECT_EQ(Trim(RowText(24, 2)), "line 22");
+      EXPECT_EQ(state.cacheCount, 30);
+      EXPECT_EQ(std::string(Page().PageCache[1].Text().substr(1)), "line 2");
+      ExpectFile(testdoc::Numbered(30));
+      SetFileCallHook(nullptr);
+    });
+    input.Ext(scan::F8);
+    RunLinkScreen(state);
+    ExpectFile(testdoc::Numbered(30));
+  }
 }
 
 // The page ends where the window ends; a line deleted on it needs the line
@@ -621,19 +662,24 @@ TEST_F(EditModeTest, APageThatCannotMoveShowsTheWindowAsItIs) {
   ExpectFile(want);
 }
 
-// Cut short by another program, the file is not written into: the window
-// keeps the document, and F2 tries again once the file is back.
+// Cut short by another program, the file is not written into: the author
+// is asked, and even after yes the window has no place in the file; the
+// window keeps the document, and F2 tries again once the file is back.
 TEST_F(EditModeTest, AFileCutShortByAnotherProgramKeepsTheDocumentInTheWindow) {
   Edit(testdoc::Numbered(10));
   const std::string path = dir.path() + "/doc.qdv";
   Check([&] { ASSERT_EQ(truncate(path.c_str(), 0), 0); });
   Ext(scan::Down, 4);
   input.Keys("X").Ext(scan::Down);
-  Check([] { EXPECT_NE(ScreenText().find("could not change file"), std::string::npos); });
-  input.Key(key::Enter);
-  input.Ext(scan::F2);
+  Check([] { EXPECT_NE(ScreenText().find("Changed on disk. Overwrite?"), std::string::npos); });
+  input.Key('y');
   Check([] { EXPECT_NE(ScreenText().find("Could not access file"), std::string::npos); });
   input.Key(key::Enter);
+  input.Ext(scan::F2).Key('y');
+  Check([] { EXPECT_NE(ScreenText().find("Could not access file"), std::string::npos); });
+  input.Key(key::Enter);
+  Check([] { EXPECT_NE(ScreenText().find("Exit Edit, drop changes?"), std::string::npos); });
+  input.Key('n');  // the edits are not dropped
   std::vector<LineRecord> want = testdoc::Numbered(10);
   want[4] = Raw(std::string("X") + '\0' + "line 5");
   Check([&] {
@@ -641,9 +687,49 @@ TEST_F(EditModeTest, AFileCutShortByAnotherProgramKeepsTheDocumentInTheWindow) {
     EXPECT_EQ(dir.Read("doc.qdv"), "");
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(testdoc::RecordBytes(Page().PageCache[i]), testdoc::RecordBytes(want[i]));
+    // The file back, written a while later than it was read.
     dir.Write("doc.qdv", testdoc::Bytes(testdoc::Numbered(10)));
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   });
-  Run();
+  input.Ext(scan::F2).Key('y').Ext(scan::F8);
+  RunLinkScreen(state);
+  ExpectFile(want);
+}
+
+// Another program wrote a line of the document (same size, same file)
+// while the editor had it: the line the author leaves is not written over
+// it unasked. No keeps the edit in the window only; yes writes the window.
+TEST_F(EditModeTest, ALineWrittenByAnotherProgramIsNotOverwrittenUnasked) {
+  Edit(testdoc::Numbered(10));
+  std::vector<LineRecord> other = testdoc::Numbered(10);
+  other[1] = Line("other 2");
+  Check([&] {
+    // Written in place with the file's time put back: only the bytes tell.
+    const std::string path = dir.path() + "/doc.qdv";
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    dir.Write("doc.qdv", testdoc::Bytes(other));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  });
+  Ext(scan::Down);
+  input.Keys("Y").Ext(scan::Down);
+  Check([] { EXPECT_NE(ScreenText().find("Changed on disk. Overwrite?"), std::string::npos); });
+  input.Key('n');
+  Check([&] {
+    EXPECT_TRUE(Page().editorOn);
+    EXPECT_TRUE(Page().cacheDirty);
+    EXPECT_EQ(GetCellChar(4, 1), 'Y');
+    EXPECT_EQ(Trim(RowText(4, 3)), "line 2");
+    ExpectFile(other);
+  });
+  input.Ext(scan::F2);
+  Check([] { EXPECT_NE(ScreenText().find("Changed on disk. Overwrite?"), std::string::npos); });
+  input.Key('y').Ext(scan::F8);
+  RunLinkScreen(state);
+  std::vector<LineRecord> want = testdoc::Numbered(10);
+  want[1] = Raw(std::string("Y") + '\0' + "line 2");
   ExpectFile(want);
 }
 

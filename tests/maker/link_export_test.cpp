@@ -27,7 +27,7 @@ class LinkExportTest : public PlatformTest {
     DosFile out;
     EXPECT_EQ(FileCreate(out, "out.txt", 1), 0);
     const ExportFailure f = ExportLinkFile(name, format, title, out, nullptr);
-    FileClose(out);
+    EXPECT_EQ(FileClose(out), 0);
     EXPECT_EQ(f.why, "");
     return dir.Read("out.txt");
   }
@@ -159,7 +159,7 @@ TEST_F(LinkExportTest, FailuresNameTheirSide) {
   ExportFailure f = ExportLinkFile("missing.qdv", ExportFormat::Text, "t", out, nullptr);
   EXPECT_EQ(f.why, "no such file");
   EXPECT_FALSE(f.onOutput);
-  FileClose(out);
+  ASSERT_EQ(FileClose(out), 0);
   dir.Write("doc.qdv", testdoc::Bytes(testdoc::Numbered(3)));
   DosFile closed;  // a write fails
   f = ExportLinkFile("doc.qdv", ExportFormat::Html, "t", closed, nullptr);

@@ -10,6 +10,7 @@
 
 #include "document/link_record.h"
 #include "maker/convert.h"
+#include "platform/scan_codes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct SampleLink {
 struct Sample {
   const char* text;
   std::vector<SampleLink> links;
+  const char* notice = nullptr;  // the message after its conversion
 };
 
 const Sample kSamples[] = {
@@ -46,7 +48,8 @@ const Sample kSamples[] = {
     {"unicode.txt",
      {
          {20, "cat unicode.txt", kProgramTarget, nullptr},
-     }},
+     },
+     "1 character became ?"},
 };
 
 std::string ReadAll(const fs::path& p) {
@@ -70,8 +73,18 @@ TEST_F(SampleTest, LinkFilesAreTheirTextsConvertedWithTheirLinks) {
     dir.Write(s.text, ReadAll(kSampleDir / s.text));
     std::string out;
     bool done = false;
+    std::string notice;
+    if (s.notice) {
+      // The message after it, confirmed.
+      input.Then([&] { notice = RowText(11, 27, 26 + static_cast<int>(std::strlen(s.notice))); })
+          .Key(key::Enter);
+    }
     CheckTextFile(s.text, out, done);
     ASSERT_TRUE(done);
+    EXPECT_TRUE(input.Done());
+    if (s.notice) {
+      EXPECT_EQ(notice, s.notice);
+    }
     std::string file = dir.Read(out);
     const int records = static_cast<int>(file.size() / kRecordSize);
     for (const SampleLink& l : s.links) {

@@ -384,17 +384,23 @@ TEST_F(PrintTest, PrintersThatFail) {
 
 // A printer that takes nothing (a command that never reads, its pipe full)
 // holds the job until a key gives up on it; the job's command is stopped.
-TEST_F(PrintTest, BlockedPrinterIsGivenUpOnByAKey) {
+// A key while the printer takes nothing is the user asking to stop, not a
+// failing printer: the job is kept, with the rest owed to the printer.
+TEST_F(PrintTest, BlockedPrinterIsStoppedByAKeyAndKeepsItsJob) {
   std::vector<LineRecord> doc(2000, Line(std::string(79, 'x')));
   dir.Write("doc.qdv", testdoc::Bytes(doc));
   UsePrinter("|sleep 60");
   input.Key('y').At(input.Now() + 300).Key('q');
   bool seen = false;
-  ExpectMessage("Printer error", &seen);
+  ExpectMessage("Print job stopped", &seen);
   PrintDocument("doc.qdv");
   EXPECT_TRUE(seen);
   EXPECT_TRUE(input.Done());
+  EXPECT_GT(Printer().pid, 0) << "the job was cancelled";
+  EXPECT_TRUE(PrinterOwes());
+  PrinterCancelJob();
   EXPECT_EQ(Printer().pid, -1);
+  EXPECT_FALSE(PrinterOwes());
 }
 
 TEST_F(PrintTest, UnreadableLinkFile) {

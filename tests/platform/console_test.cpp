@@ -1,5 +1,6 @@
 // The console: colour rules, window, wrapping and scrolling, control bytes.
 #include "platform/console.h"
+#include "platform/mouse_driver.h"
 
 #include "platform/video.h"
 #include "support/test_support.h"
@@ -101,6 +102,11 @@ TEST_F(ConsoleTest, MouseCursorOnlyWhileTheMouseIsInUse) {
   EraseMouseCursor();
   EXPECT_EQ(PageBytes(), before);
   Mouse().MouseEnabled = true;
+  // Not before the mouse has been touched: the block would hide a letter.
+  DrawMouseCursor();
+  EraseMouseCursor();
+  EXPECT_EQ(PageBytes(), before);
+  PushMouseReport({MouseReport::Move, 0, 11, 40});
   DrawMouseCursor();
   EXPECT_EQ(GetCellChar(11, 40), 0xDB);
   EXPECT_EQ(GetCellAttribute(11, 40), 0x0F);  // over a selected program link: white

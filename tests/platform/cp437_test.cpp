@@ -40,10 +40,11 @@ TEST(Cp437, CharactersWithoutAFormAndControlCharacters) {
   EXPECT_EQ(UnicodeToCp437(U'\u03B2'), 0xE1);  // beta written for the sharp s
 }
 
-// Over the whole of Unicode, only the glyphs and the six characters
+// Over the whole of Unicode, only the glyphs and the eight characters
 // written for glyphs they resemble have a form.
 TEST(Cp437, OnlyGlyphsAndTheirLookalikesHaveAForm) {
-  const std::set<char32_t> lookalikes = {0x03B2, 0x03BC, 0x2126, 0x2211, 0x2208, 0x03D5};
+  const std::set<char32_t> lookalikes = {0x03B2, 0x03BC, 0x2126, 0x2211,
+                                         0x2208, 0x03D5, 0x00F8, 0x2205};
   int forms = 0;
   for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
     const uint8_t b = UnicodeToCp437(cp);
@@ -52,7 +53,23 @@ TEST(Cp437, OnlyGlyphsAndTheirLookalikesHaveAForm) {
     EXPECT_TRUE(Cp437ToUnicode(b) == cp || lookalikes.count(cp)) << std::hex << uint32_t(cp);
   }
   // Bytes 01h-1Fh and 7Fh-FFh show non-ASCII glyphs.
-  EXPECT_EQ(forms, 31 + 129 + 6);
+  EXPECT_EQ(forms, 31 + 129 + 8);
+}
+
+// A typed character becomes its key byte: ASCII as it is, a character the
+// code page shows at 80h-FFh that byte, anything else nothing (-1): also
+// the glyphs of the control bytes, which as keys are Ctrl + letter.
+TEST(Cp437, TypedCharacters) {
+  const std::pair<char32_t, int> cases[] = {
+      {U'a', 'a'},          {U'~', '~'},          {U'\r', '\r'},       {U'\u00E9', 0x82},  // e acute
+      {U'\u00F1', 0xA4},    {U'\u00FC', 0x81},    {U'\u00DC', 0x9A},    {U'\u2500', 0xC4},  // box drawing
+      {U'\u2502', 0xB3},    {U'\u250C', 0xDA},    {U'\u256C', 0xCE},    {U'\u00F8', 0xED},  // o with stroke
+      {U'\u03B2', 0xE1},    {U'\u00A0', 0xFF},    {U'\u20AC', -1},      {U'\u263A', -1},    // smiley: 01h
+      {U'\u2302', -1},      {U'\u2022', -1},      {U'\u65E5', -1},      {U'\U0001F600', -1},
+      {U'\uFFFD', -1},
+  };
+  for (const auto& [cp, want] : cases) EXPECT_EQ(TypedCp437(cp), want) << std::hex << uint32_t(cp);
+  EXPECT_EQ(Cp437TextToUtf8("\x81n\x8b" "c\xed" "d\x82.qdv"), "\u00FCn\u00EFc\u03C6d\u00E9.qdv");
 }
 
 TEST(Cp437, Utf8Detection) {

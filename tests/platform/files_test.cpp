@@ -26,6 +26,33 @@ TEST(FilesTest, NamesAreFoundWithoutRegardToCaseAndWithEitherSeparator) {
   EXPECT_TRUE(IsDirectory("DOCS"));
 }
 
+// A typed name is code page 437 (what the keyboard gives): it names the
+// file or folder whose UTF-8 name shows as it, as the file list shows it
+// (a character the code page lacks as '?'), letters without regard to
+// case; a new name is made in the UTF-8 form of the typed text.
+TEST(FilesTest, TypedCodePage437NamesTheFileThatShowsAsIt) {
+  TempDir dir;
+  mkdir("R\xC3\xA9sum\xC3\xA9s", 0755);                       // Résumés
+  dir.Write("R\xC3\xA9sum\xC3\xA9s/\xC3\xBCn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9.qdv", "x");  // ünïcødé.qdv
+  dir.Write("\xE2\x82\xAC" "5.txt", "y");                     // €5.txt
+  const std::string folder = "R\xC3\xA9sum\xC3\xA9s";
+  const std::string file = folder + "/\xC3\xBCn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9.qdv";
+  const std::pair<std::string, std::string> cases[] = {
+      {"r\x82sum\x82s/\x81n\x8b" "c\xed" "d\x82.qdv", file},           // as typed
+      {"R\x90SUM\x90S\\\x9aN\x8b" "C\xed" "D\x90.QDV", file},          // capitals, '\\'
+      {"?5.txt", "\xE2\x82\xAC" "5.txt"},                           // shown as '?'
+      {folder + "/\xC3\xBCn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9.qdv", file},  // the picker's real name
+      {"r\x82sum\x82s/n\x82w.qdv", folder + "/n\xC3\xA9w.qdv"},       // a new name
+  };
+  for (const auto& [typed, want] : cases) EXPECT_EQ(ResolveDosName(typed), want) << typed;
+  DosFile f;
+  ASSERT_EQ(FileOpen(f, "r\x82sum\x82s/\x81n\x8b" "c\xed" "d\x82.qdv", FileMode::Read, 1), 0);
+  EXPECT_EQ(FileClose(f), 0);
+  ASSERT_EQ(FileCreate(f, "caf\x82.qdv", 1), 0);
+  EXPECT_EQ(FileClose(f), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/caf\xC3\xA9.qdv"));
+}
+
 TEST(FilesTest, ARememberedNameFollowsRenamesAndTheCurrentFolder) {
   TempDir dir;
   mkdir("one", 0755);
@@ -86,7 +113,7 @@ TEST(FilesTest, FullDiskIsAWriteError) {
   int r = 0;
   WithFileSizeLimit(2, [&] { r = FileWrite(f, "abc", 3); });
   EXPECT_EQ(r, doserr::WriteFault);
-  FileClose(f);
+  EXPECT_EQ(FileClose(f), 0);
 }
 
 // Nothing a user names may make an open wait: FIFOs (which block an open
@@ -117,7 +144,7 @@ TEST(FilesTest, NamesThatAreNotRegularFilesAreRefusedWithoutWaiting) {
   ASSERT_EQ(symlink("real.txt", "link.txt"), 0);
   DosFile f;
   ASSERT_EQ(FileOpen(f, "link.txt", FileMode::Read, 1), 0);
-  FileClose(f);
+  EXPECT_EQ(FileClose(f), 0);
 }
 
 TEST(FilesTest, ReplacementPutsTheWholeNewFileInPlaceOrNothing) {
@@ -138,7 +165,7 @@ TEST(FilesTest, ReplacementPutsTheWholeNewFileInPlaceOrNothing) {
       FileDiscardReplacement(f, temp);
       return e;
     }
-    return FileCommitReplacement(f, temp, name);
+    return static_cast<int>(FileCommitReplacement(f, temp, name));
   };
   dir.Write("Doc.qdv", "old");
   chmod("Doc.qdv", 0640);
@@ -251,7 +278,7 @@ TEST(FilesTest, WorkFilesRefuseLinksAndReplaceOnlyOwnFiles) {
   EXPECT_EQ(FileWrite(f, "h", 1), 0);
   EXPECT_EQ(FileClose(f), 0);
   ASSERT_EQ(FileCreateWork(f, "temp.zzz", 1), 0);  // our own: truncated and reused
-  FileClose(f);
+  EXPECT_EQ(FileClose(f), 0);
   EXPECT_EQ(dir.Read("temp.zzz"), "");
 }
 

@@ -202,7 +202,15 @@ TEST(KeyDecoder, EveryMouseReportOfABatchInOrder) {
       {"outside the page: a press is dropped, a release and a move count at the edge",
        Sgr(0, 120, 40, 'M') + Sgr(0, 120, 40, 'm') + Sgr(35, 0, 30, 'M'),
        {{R::Release, 0, 25, 80}, {R::Move, 0, 25, 1}}, {}},
-      {"wheel and middle button are not buttons here", Sgr(64, 5, 5, 'M') + Sgr(1, 5, 5, 'M'), {}, {}},
+      {"the middle button and the wheel's sideways buttons mean nothing",
+       Sgr(1, 5, 5, 'M') + Sgr(1, 5, 5, 'm') + Sgr(66, 5, 5, 'M') + X10(67, 5, 5), {}, {}},
+      {"wheel notches in a burst, both forms, each once and in order",
+       Sgr(65, 5, 6, 'M') + Sgr(65, 5, 6, 'M') + X10(64, 7, 8) + X10(65, 7, 8) + "x",
+       {{R::Wheel, 1, 6, 5}, {R::Wheel, 1, 6, 5}, {R::Wheel, 0, 8, 7}, {R::Wheel, 1, 8, 7}},
+       {Plain('x')}},
+      {"a notch with a modifier key held is a notch; outside the page it counts at the edge",
+       Sgr(64 + 16, 3, 3, 'M') + Sgr(65, 100, 40, 'M'),
+       {{R::Wheel, 0, 3, 3}, {R::Wheel, 1, 25, 80}}, {}},
       {"a broken report is skipped whole", "\033[<0;5x" + Sgr(0, 2, 3, 'M'), {{R::Press, 0, 3, 2}}, {}},
   };
   KeyDecoder d;

@@ -35,7 +35,7 @@ std::string Script(const std::string& base) {
     int64_t got = 0;
     int r = FileOpen(f, name, FileMode::Read, 1);
     if (r == 0) r = FileRead(f, bytes.data(), 64, got);
-    if (f.fd >= 0) FileClose(f);
+    if (f.fd >= 0) (void)FileClose(f);
     log += name + "(" + std::to_string(r) + ")[" + bytes.substr(0, static_cast<size_t>(got)) + "]\n";
   };
 

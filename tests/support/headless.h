@@ -36,6 +36,7 @@ class HeadlessInput : public InputBackend {
   int64_t Now() const { return now_; }
   bool Done() const { return items_.empty(); }
   int presents = 0;
+  int bells = 0;
   bool mouse = true;
 
   void Present() override { ++presents; }
@@ -46,6 +47,7 @@ class HeadlessInput : public InputBackend {
   int64_t ClockMs() override { return now_; }
   void FlushInput() override {}
   bool MouseReporting() override { return mouse; }
+  void Bell() override { ++bells; }
 
  private:
   struct Item {

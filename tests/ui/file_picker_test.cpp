@@ -23,7 +23,7 @@ namespace {
 
 std::string Cwd() {
   std::string d;
-  GetCurrentDir(d);
+  EXPECT_EQ(GetCurrentDir(d), 0);
   return d;
 }
 

@@ -411,4 +411,66 @@ TEST_F(InputRoutinesTest, AReleaseSharingAReadWithTheNextPressLosesNeither) {
   EXPECT_EQ(buttonState, 0);
 }
 
+// Notches arrive in bursts; each becomes one key of the routine, none lost
+// and none doubled, in the order turned; where the wheel means nothing it
+// is dropped and the next key comes through.
+TEST_F(InputRoutinesTest, EachWheelNotchIsOneKeyOfItsRoutine) {
+  auto notches = [&](std::initializer_list<int> steps) {
+    for (int step : steps) input.Mouse({MouseReport::Wheel, step > 0 ? 1 : 0, 11, 40});
+  };
+  const struct {
+    const char* routine;
+    Expect down, up;
+  } cases[] = {
+      {"link", {scan::WheelDown, true}, {scan::WheelUp, true}},
+      {"reader", {scan::WheelDown, true}, {scan::WheelUp, true}},
+      {"editor", {scan::WheelDown, true}, {scan::WheelUp, true}},
+      {"menu", {scan::Down, true}, {scan::Up, true}},
+      {"filelist", {scan::Down, true}, {scan::Up, true}},
+      {"help", {'n', false}, {'l', false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    auto routine = RoutineNamed(c.routine, buttonState);
+    notches({+1, +1, +1, -1});
+    input.Keys("k");
+    for (int i = 0; i < 3; ++i) {
+      const Expect e = Read(routine);
+      EXPECT_EQ(e.code, c.down.code);
+      EXPECT_EQ(e.ext, c.down.ext);
+      EXPECT_TRUE(Mouse().KeyFromMouse || c.down.ext);
+    }
+    const Expect e = Read(routine);
+    EXPECT_EQ(e.code, c.up.code);
+    EXPECT_EQ(e.ext, c.up.ext);
+    EXPECT_EQ(Read(routine).code, 'k');
+  }
+  for (const char* name : {"message", "question", "prompt"}) {
+    SCOPED_TRACE(name);
+    notches({+1, -1, +1});
+    input.Keys("k");
+    EXPECT_EQ(Read(RoutineNamed(name, buttonState)).code, 'k');
+  }
+}
+
+TEST_F(InputRoutinesTest, TheMouseCursorShowsOnlyFromTheFirstReportOn) {
+  ResetMouseDriver();
+  Mouse().CursorShown = false;
+  SetCell(11, 40, 'M', 0x70);
+  DrawMouseCursor();
+  EXPECT_EQ(GetCellChar(11, 40), 'M') << "drawn before the mouse was touched";
+  EraseMouseCursor();
+  EXPECT_EQ(GetCellChar(11, 40), 'M');
+  input.Keys("a");
+  EXPECT_EQ(HelpInput(), 'a');
+  EXPECT_EQ(GetCellChar(11, 40), 'M');
+  // A press on the cell where the cursor stands, without any motion.
+  input.Click(11, 40).Keys("z");
+  EXPECT_EQ(MessageInput(), key::Enter);
+  EXPECT_EQ(GetCellChar(11, 40), 0xDB);
+  EraseMouseCursor();
+  EXPECT_EQ(GetCellChar(11, 40), 'M');
+  EXPECT_EQ(GetCellAttribute(11, 40), 0x70);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "document/page_state.h"
 #include "platform/console.h"
+#include "platform/input.h"
 #include "platform/scan_codes.h"
 #include "platform/video.h"
 #include "support/test_support.h"
@@ -78,6 +79,12 @@ TEST_F(LineInputTest, PromptKeysFromTable) {
       {"Down opens the file list for a file prompt", "ab", 50, true, {E, scan::Down, 27, 'x', 13},
        "x", 13, 2},
       {"Down is ignored in the blank file prompt", "ab", 50, true, {E, scan::Down, 13}, "ab", 13, 15},
+      // Code page 437 beyond ASCII: accented letters, box drawing, NBSP.
+      {"characters from 80h on are typed", "", 50, true, {'C', 'a', 'f', 0x82, 0xC4, 0xFF, 13},
+       "Caf\x82\xC4\xFF", 13},
+      {"and edited like any other", "", 50, true, {0xA4, 0x81, E, scan::Left, 8, 0x90, 13},
+       "\x90\xA4", 13},
+      {"control bytes and DEL are not typed", "", 50, true, {1, 'a', 3, 0x7F, 'b', 13}, "ab", 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,17 +279,86 @@ TEST_F(EditModeTest, TypingThatFillsColumn80Ends) {
   EXPECT_EQ(r.text, line79 + "b");
   EXPECT_EQ(r.cursor, 80);
 
-  // Inserting into a full line loses its last character.
+  // Overwriting in a full line replaces the character under the cursor.
   std::string full(79, 'a');
   full += 'z';
   SetLine(3, full);
   input.Keys("b").Ext(scan::F2);
-  r = Edit(full, 10, true);
-  EXPECT_EQ(r.text.size(), 80u);
-  EXPECT_EQ(r.text.substr(8, 3), "aba");
-  EXPECT_EQ(r.text.back(), 'a');
-  EXPECT_EQ(GetCellChar(3, 80), 'a');
+  r = Edit(full, 10, false);
+  EXPECT_EQ(r.text, std::string(9, 'a') + "b" + std::string(69, 'a') + "z");
   EXPECT_EQ(GetCellChar(4, 1), ' ');
+}
+
+// Inserting into a full line would push its last character out: the
+// keystroke is refused with the bell, and the line, its links and the
+// cursor stay. A blank at column 80 that no link covers may go.
+TEST_F(EditModeTest, InsertIntoAFullLineIsRefused) {
+  std::string full;
+  for (int i = 0; i < 80; ++i) full += static_cast<char>('a' + i % 26);
+  std::string blankEnd = full.substr(0, 79) + " ";
+  struct Case {
+    const char* name;
+    std::string line;
+    int column;
+    int linkStart, linkLength;  // slot 1
+    bool fits;
+  };
+  const Case cases[] = {
+      {"in the middle", full, 10, 70, 6, false},
+      {"at column 1, before a link", full, 1, 1, 4, false},
+      {"at column 80", full, 80, 0, 0, false},
+      {"a blank at column 80 under a link", blankEnd, 10, 78, 3, false},
+      {"a blank at column 80 may go", blankEnd, 10, 70, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetLine(3, c.line);
+    if (c.linkLength) SetLink(3, 1, 9, c.linkStart, c.linkLength);
+    const int bells = input.bells;
+    input.Keys("x").Ext(scan::F2);
+    Result r = Edit(c.line, c.column, true);
+    EXPECT_EQ(r.code, lineexit::F2);
+    EXPECT_EQ(input.bells - bells, c.fits ? 0 : 1);
+    if (c.fits) {
+      EXPECT_EQ(r.text, c.line.substr(0, 9) + "x" + c.line.substr(9, 70));
+      EXPECT_EQ(r.cursor, c.column + 1);
+      EXPECT_EQ(lines_[0].Slot(1).startColumn, c.linkStart + 1);
+      continue;
+    }
+    EXPECT_EQ(r.text, c.line);
+    EXPECT_EQ(r.cursor, c.column);
+    EXPECT_EQ(RowText(3), c.line);
+    const LinkSlot& l = lines_[0].Slot(1);
+    EXPECT_EQ(l.startColumn, c.linkStart);
+    EXPECT_EQ(l.linkLength, c.linkLength);
+  }
+}
+
+// A paste into a full line stops there: one bell, and the rest of the
+// burst that waits is dropped up to the next key that is not a character.
+TEST_F(EditModeTest, APasteStopsAtTheFullLine) {
+  const std::string full(80, 'q');
+  SetLine(3, full);
+  const int bells = input.bells;
+  for (char c : std::string("pasted text")) PushKey(static_cast<uint8_t>(c));
+  PushExtendedKey(scan::F2);
+  Result r = Edit(full, 5, true);
+  EXPECT_EQ(r.code, lineexit::F2);
+  EXPECT_EQ(r.text, full);
+  EXPECT_EQ(r.cursor, 5);
+  EXPECT_EQ(input.bells - bells, 1);
+
+  // Into a line with room, a paste goes in up to the full line.
+  SetUp();
+  const std::string line(76, 'q');
+  SetLine(3, line);
+  for (char c : std::string("abcdefgh")) PushKey(static_cast<uint8_t>(c));
+  PushExtendedKey(scan::F2);
+  r = Edit(line, 1, true);
+  EXPECT_EQ(r.text, "abcd" + line);
+  EXPECT_EQ(r.cursor, 5);
+  EXPECT_EQ(input.bells - bells, 2);
 }
 
 TEST_F(EditModeTest, RightPastTheEndExtendsWithSpaces) {
@@ -317,7 +393,8 @@ TEST_F(EditModeTest, InsertKeepsLinksInStep) {
                         Case{"growing at column 80 stays inside", 75, 6, 78, 75, 6}}) {
     SCOPED_TRACE(c.name);
     SetUp();
-    std::string text(80, '.');
+    // 79 characters: the insertion fits, and links up to column 80 move.
+    std::string text(79, '.');
     SetLine(3, text);
     SetLink(3, 2, 42, c.start, c.length);
     input.Keys("x").Ext(scan::F2);

@@ -210,11 +210,11 @@ TEST_F(ViewingTest, ADocumentThatChangesSizeWhileShownNeverLeavesABrokenPage) {
   });
   input.Ext(scan::PgDn).Ext(scan::Down).Ext(scan::Up);
   input.Then([this] { dir.Write("doc.qdv", testdoc::Bytes(testdoc::Numbered(100))); });
-  // Records added since the document was opened lie past the end it
-  // counted: the page on the screen stays the current one.
+  // The reader reads a document that changed under it again: the records
+  // added since it was opened are there, and Ctrl-PgDn shows its new end.
   input.Ext(scan::CtrlPgDn).Then([] {
-    EXPECT_NE(RowText(3).find("line 23"), std::string::npos) << RowText(3);
-    EXPECT_NE(RowText(24).find("line 44"), std::string::npos) << RowText(24);
+    EXPECT_NE(RowText(3).find("line 79"), std::string::npos) << RowText(3);
+    EXPECT_NE(RowText(24).find("line 100"), std::string::npos) << RowText(24);
   });
   input.Ext(scan::F8);
   Main();
