@@ -65,6 +65,14 @@ std::string Script(const std::string& base) {
   log += std::to_string(done) + " " + std::to_string(at) + "\n";
   note("size", FileSizeRecords(f, size));
   log += std::to_string(size) + "\n";
+  // A read at a record leaves the position where it was.
+  note("read at", FileReadAt(f, 1, buf, 2, done));
+  note("position", FilePosition(f, at));
+  log += std::string(buf, 4) + " " + std::to_string(done) + " " + std::to_string(at) + "\n";
+  // The stamp by name and by handle is one file's; none for a missing name.
+  const FileStamp byName = FileStampOf("odd.bin"), byHandle = FileStampOf(f);
+  log += "stamp " + std::to_string(byName == byHandle) + " " + std::to_string(byName.size) + " " +
+         std::to_string(FileStampOf("none.bin").size) + "\n";
   // A handle open on a removed file still reads it.
   note("seek", FileSeek(f, 0));
   note("delete", FileDelete("odd.bin"));
@@ -140,6 +148,7 @@ TEST(MemoryFilesTest, FileCallsGiveTheSameResultsAsOnADisk) {
   // disk gives.
   EXPECT_NE(disk.find("Doc.QDV(0)[new]"), std::string::npos) << disk;
   EXPECT_NE(disk.find("read after delete=0\n0123"), std::string::npos) << disk;
+  EXPECT_NE(disk.find("4567 1 2\nstamp 1 10 -1\n"), std::string::npos) << disk;
   EXPECT_NE(disk.find("*.txt: a.TXT/32/0 b.txt/32/3\n"), std::string::npos) << disk;
   EXPECT_NE(disk.find("..\\X.TXT(0)[work]"), std::string::npos) << disk;
   ForgetNameLookup();
