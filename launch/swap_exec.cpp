@@ -75,6 +75,15 @@ bool InterpreterCommand(std::string_view tail) {
 
 }  // namespace
 
+std::string ChooseSwapFile(const std::string& folder) {
+  DosFile f;
+  if (FileOpen(f, folder + "swap.zzz", FileMode::Read, 1) == 0) {
+    (void)FileClose(f);  // only opened to see that it is there
+    return folder + "swap.zyz";
+  }
+  return folder + "swap.zzz";
+}
+
 std::string CommandInterpreter() {
   for (const char* name : {"COMSPEC", "SHELL"})
     if (const char* v = std::getenv(name); v && *v) return v;
@@ -123,6 +132,9 @@ uint16_t SwapExec(const std::string& program, const std::string& arguments,
   }
   const ChildOutcome outcome = RunChild(program, argv);
   if (onDisk) SwapIn(swapPath);
+  // A program ended meanwhile (a signal, the terminal gone) ends here,
+  // with its memory back for the exit chain and no redraw first.
+  CheckTerminalSignals();
   ResumeTerminal();
 
   if (outcome.startError) return static_cast<uint16_t>(kSwapStartFailed << 8 | DosStartError(outcome.startError));

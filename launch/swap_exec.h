@@ -34,6 +34,10 @@ constexpr uint8_t kSwapRan = 0, kSwapNoMethod = 2, kSwapStartFailed = 3;
 uint16_t SwapExec(const std::string& program, const std::string& arguments,
                   const std::string& swapFile, uint8_t method);
 
+// The swap file's name in a work folder (its name ending in '/'):
+// "swap.zyz" when "swap.zzz" can already be opened there, else "swap.zzz".
+std::string ChooseSwapFile(const std::string& folder);
+
 // The command interpreter: COMSPEC, else SHELL, else /bin/sh.
 std::string CommandInterpreter();
 

@@ -261,8 +261,12 @@ struct Converter {
     slot[0] = last[0];  // the kind
     slot[1] = static_cast<uint8_t>(fill + 1);
     slot[kTextAt] = last[kTextAt];  // the lead cell
-    std::memcpy(slot + kTextAt + fill + 1, last + kTextAt + fill + 1,
-                static_cast<size_t>(kRecordSize - (kTextAt + fill + 1)));
+    // The bytes past the characters, sixteen at a time: the last sixteen
+    // of the record lie past every character (kTextAt + kMaxChars + 1 <=
+    // kRecordSize - 16), so they are copied whole, where the copies overlap too.
+    static_assert(kTextAt + kMaxChars + 1 <= kRecordSize - 16);
+    for (int o = kTextAt + fill + 1; o < kRecordSize - 16; o += 16) std::memcpy(slot + o, last + o, 16);
+    std::memcpy(slot + kRecordSize - 16, last + kRecordSize - 16, 16);
     last = slot;
     fill = 0;
     slot += kRecordSize;
@@ -344,49 +348,85 @@ struct Converter {
     }
   }
 
-  // The common case, in one tight loop: runs of printable ASCII and, in a
-  // text taken as UTF-8, its two- and three-byte characters whose form is
-  // one byte, while they fit in the record being built. The record's place
-  // and fill are held in locals: stores of bytes may alias any member, so
-  // the compiler would read those again after every byte. Returns where
-  // it stopped; everything else (line ends, the wrap, forms of several
-  // characters, '?') is left to the caller, one byte at a time.
+  // The common case, in one tight loop: runs of printable ASCII, LF and
+  // CR LF line ends and, in a text taken as UTF-8, its two- and three-byte
+  // characters whose form is one byte or none ('?'), while they fit in the
+  // record being built. The record's place and fill are held in locals:
+  // stores of bytes may alias any member, so the compiler would read those
+  // again after every byte. Sixteen bytes are tested and copied at a time,
+  // and a character's two or three bytes are decoded without a branch on
+  // its length: in a text with many such characters, the branches that
+  // end each short run and tell the lengths apart cost most. Returns where
+  // it stopped; everything else (a lone CR, the wrap, forms of several
+  // characters, bytes that are not UTF-8) is left to the caller, one byte
+  // at a time.
   int32_t Run(const uint8_t* bytes, int32_t i, int32_t count) {
-    uint8_t* const text = slot + kTextAt;
+    uint8_t* text = slot + kTextAt;
     int f = fill;
     const uint8_t* const form = forms.byCp;
     const bool utf8Text = encoding == Encoding::Utf8;
     // A form feed that begins the record stands alone: the caller's Store.
     if (f == 1 && text[1] == kFormFeed) return i;
+    // The sixteen bytes stored at text + f + 1 stay inside the record
+    // (kTextAt + kMaxChars + 15 < kRecordSize); what lies past its
+    // characters is written again when it ends.
+    static_assert(kTextAt + kMaxChars + 15 < kRecordSize);
     while (i < count && f < kMaxChars) {
-      const uint8_t c = bytes[i];
-      if (Plain(c)) {
-        text[++f] = c;
-        const int32_t end = std::min(count, i + 1 + (kMaxChars - f));
-        const int32_t j =
-            static_cast<int32_t>(CopyPlainRun(bytes + i + 1, bytes + end, bytes + count, text + f + 1) - bytes);
-        f += j - i - 1;
-        i = j;
+      uint8_t c;
+#if defined(__SSE2__)
+      if (count - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + f + 1), v);
+        // Signed compare: bytes of 0x80 and above count as negative.
+        const unsigned other =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(31))));
+        const int plain = __builtin_ctz(other | 0x10000);  // 16 when all are plain
+        const int room = kMaxChars - f;
+        if (plain >= room) {  // the wrap: the caller ends the record
+          i += room;
+          f = kMaxChars;
+          break;
+        }
+        i += plain;
+        f += plain;
+        if (plain == 16) continue;
+        c = bytes[i];
+      } else
+#endif
+      {
+        c = bytes[i];
+        if (Plain(c)) {
+          text[++f] = c;
+          ++i;
+          continue;
+        }
+      }
+      if (c == kLF || (c == kCR && i + 1 < count && bytes[i + 1] == kLF)) {
+        fill = f;
+        EndRecord();  // may hand the buffer to the writer: the place moves
+        text = slot + kTextAt;
+        f = 0;
+        i += c == kLF ? 1 : 2;
         continue;
       }
-      if (!utf8Text || c < 0xC2 || c > 0xEF) break;
-      uint8_t b;
-      int32_t len;
-      if (c <= 0xDF) {
-        if (i + 1 >= count || (bytes[i + 1] & 0xC0) != 0x80) break;
-        b = form[static_cast<uint32_t>(c & 0x1F) << 6 | (bytes[i + 1] & 0x3F)];
-        len = 2;
-      } else {
-        if (i + 2 >= count || (bytes[i + 1] & 0xC0) != 0x80 || (bytes[i + 2] & 0xC0) != 0x80) break;
-        const uint32_t cp =
-            static_cast<uint32_t>(c & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
-        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFEFF) break;
-        b = form[cp];
-        len = 3;
-      }
-      if (b < 32) break;
-      text[++f] = b;
-      i += len;
+      if (!utf8Text || c < 0xC2 || c > 0xEF || count - i < 3) break;
+      // Both readings are made and one is chosen; the third byte is read
+      // also for a two-byte character (it lies inside the block).
+      const uint32_t c1 = bytes[i + 1], c2 = bytes[i + 2];
+      const bool three = c >= 0xE0;
+      const uint32_t two = static_cast<uint32_t>(c & 0x1F) << 6 | (c1 & 0x3F);
+      const uint32_t cp3 = static_cast<uint32_t>(c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F);
+      const uint32_t cp = three ? cp3 : two;
+      const bool tail = ((c2 & 0xC0) == 0x80) & (cp >= 0x800) & (cp - 0xD800 > 0x7FF) & (cp != 0xFEFF);
+      const bool good = ((c1 & 0xC0) == 0x80) & (tail | (c < 0xE0));
+      const uint8_t b = form[cp];
+      if (!good || static_cast<uint8_t>(b - 1) < 31) break;  // forms of several characters
+      // No form: '?', counted without a branch but for the first.
+      const bool none = b == 0;
+      if (none & (unknown == 0)) firstUnknownLine = recordsWritten + outCount + 1;
+      unknown += none;
+      text[++f] = none ? '?' : b;
+      i += 2 + three;
     }
     fill = f;
     return i;

@@ -23,6 +23,7 @@
 #include "maker/line_ops.h"
 #include "reading/reading_screen.h"
 #include "platform/console.h"
+#include "platform/exit_chain.h"
 #include "platform/video.h"
 #include "document/link_record.h"
 #include "ui/line_input.h"
@@ -228,6 +229,38 @@ struct PassLine {
   bool noLine = false;  // no line held: nothing typed can be kept
 };
 
+void PutBackTheLine(const PassLine& line, LineRecord& entry);
+
+// The line being typed when the program is ended (SIGTERM, SIGHUP, the
+// terminal gone) is saved as the key that ends a pass would have saved it,
+// before the dirty window's own write-back (installed earlier, so run
+// later) takes the window to the file.
+struct TypingUnderWay {
+  EditSession* session = nullptr;
+  PassLine line;
+  ExitProc previous = nullptr;
+} gTyping;
+
+void KeepTypedLine() {
+  SetExitProc(gTyping.previous);
+  PageState& page = Page();
+  PassLine& line = gTyping.line;
+  if (!gTyping.session || !page.ScreenPage || !LineInputText(line.working)) return;
+  LineRecord& entry = page.ScreenPage[line.row - 3];
+  PutBackTheLine(line, entry);
+  if (!SameLine(entry, line.unchanged)) (void)SaveEditedLine(*gTyping.session, line.row, true);
+}
+
+void StartTyping(EditSession& s, const PassLine& line) {
+  gTyping = {&s, line, CurrentExitProc()};
+  SetExitProc(KeepTypedLine);
+}
+
+void EndTyping() {
+  if (CurrentExitProc() == KeepTypedLine) SetExitProc(gTyping.previous);
+  gTyping.session = nullptr;
+}
+
 // Before the pass: a window that reached its capacity and could not be
 // written back then is tried again, so that the next insertion has room.
 PassLine BeginPass(EditSession& s) {
@@ -254,8 +287,10 @@ uint8_t EditTheLine(EditSession& s, PassLine& line) {
   SetTextCursorVisible(true);
   uint8_t code = lineexit::Accept;
   int cursor = s.column;
+  if (!line.noLine) StartTyping(s, line);
   LineInput(line.working, static_cast<int>(line.working.size()), kLineWidth, InsertMode(), code,
             kEditHelpTopic, s.window.topRecord, cursor, &PageEditorLinks());
+  EndTyping();
   SetTextCursorVisible(false);
   s.row = WhereY();
   s.column = cursor;
@@ -274,6 +309,7 @@ void PutBackTheLine(const PassLine& line, LineRecord& entry) {
   if (working.size() > before.size() && working.starts_with(before) &&
       working.find_first_not_of(' ', before.size()) == std::string::npos)
     working = before;
+  working.resize(std::min<std::size_t>(working.size(), kLineWidth));
   std::memcpy(entry.text, working.data(), working.size());
   entry.length = static_cast<uint8_t>(working.size());
 }

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/input.h"
+#include "platform/places.h"
 #include "platform/video.h"
 #include "reading/follow.h"
 #include "reading/page_display.h"
@@ -66,10 +67,11 @@ void TakeBuffersAgain() {
 }
 
 // The program may end while a run is under way (SIGTERM or SIGHUP in the
-// run or at the pause after it): the history file is not left behind and
-// the folder the program was in is current again for the rest of the exit.
+// run or at the pause after it): the history file and its work folder are
+// not left behind and the folder the program was in is current again for
+// the rest of the exit.
 struct RunUnderWay {
-  std::string historyName, savedDir;
+  std::string historyName, workFolder, savedDir;
   ExitProc previous = nullptr;
 } gRun;
 
@@ -78,10 +80,12 @@ void EndDuringRun() {
   // The program is ending: nobody is left to tell of a failure.
   (void)ChangeDir(gRun.savedDir);
   (void)FileDelete(gRun.historyName);
+  RemoveWorkFolder(gRun.workFolder);
 }
 
-void StartRunCleanup(const std::string& historyName, const std::string& savedDir) {
-  gRun = {historyName, savedDir, CurrentExitProc()};
+void StartRunCleanup(const std::string& historyName, const std::string& workFolder,
+                     const std::string& savedDir) {
+  gRun = {historyName, workFolder, savedDir, CurrentExitProc()};
   SetExitProc(EndDuringRun);
 }
 
@@ -113,17 +117,28 @@ void ProgramLauncher(DocumentWindow& window) {
   std::string program, arguments;
   SplitCommand(command, program, arguments);
 
-  // The history goes to a file of its own; the name written is the one
-  // read back, whatever else lies in the folder.
-  const std::string historyName = CanOpen("temp.zzz") ? "temp.yyy" : "temp.zzz";
+  // The work files of the run (the history, the swap file) go into a fresh
+  // folder of the program's own, never among the user's files: nothing of
+  // the user's is overwritten or deleted, and a folder the user cannot
+  // write to runs programs all the same. The name written is the one read
+  // back.
+  std::string workFolder;
+  if (MakeWorkFolder(workFolder) != 0) {
+    MessageBox("Cannot execute shell");
+    return;
+  }
+  const std::string historyName =
+      workFolder + (CanOpen((workFolder + "temp.zzz").c_str()) ? "temp.yyy" : "temp.zzz");
   if (!SaveHistory(historyName)) {
+    (void)FileDelete(historyName);  // the failure told is the history's
+    RemoveWorkFolder(workFolder);
     MessageBox("Cannot execute shell");
     return;
   }
 
   std::string savedDir;
   if (GetCurrentDir(savedDir) != 0) savedDir = ".";  // then the run starts and ends here
-  StartRunCleanup(historyName, savedDir);
+  StartRunCleanup(historyName, workFolder, savedDir);
   // The command line the interpreter would run, from the program's folder.
   std::string line = command;
   if (const auto sep = program.find_last_of("\\/"); sep != std::string::npos) {
@@ -134,6 +149,7 @@ void ProgramLauncher(DocumentWindow& window) {
     if (ChangeDir(dir) != 0) {
       EndRunCleanup();
       (void)FileDelete(historyName);  // the folder's failure is the one told
+      RemoveWorkFolder(workFolder);
       MessageBox("Path not found");
       return;
     }
@@ -149,7 +165,7 @@ void ProgramLauncher(DocumentWindow& window) {
   Page().ScreenPage = nullptr;
   History().block = nullptr;
 
-  const std::string swapName = CanOpen("swap.zzz") ? "swap.zyz" : "swap.zzz";
+  const std::string swapName = ChooseSwapFile(workFolder);
   const uint16_t result = SwapExec(plan.program, plan.arguments, swapName, SwapMethod());
 
   FlushKeyboard();
@@ -165,6 +181,7 @@ void ProgramLauncher(DocumentWindow& window) {
   (void)ChangeDir(savedDir);  // a folder gone meanwhile: the program goes on where it is
   TakeBuffersAgain();
   LoadHistory(historyName);
+  RemoveWorkFolder(workFolder);
   EndRunCleanup();
   window.cacheFirst = CacheInvalid;
   RedrawFrame();

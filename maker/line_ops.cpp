@@ -139,7 +139,7 @@ LineWrite WriteLineInPlace(const std::string& fileName, int32_t n, const LineRec
 
 }  // namespace
 
-bool SaveEditedLine(EditSession& s, int row) {
+bool SaveEditedLine(EditSession& s, int row, bool quiet) {
   PageState& page = Page();
   LineRecord& entry = page.ScreenPage[row - 3];
   // A typed line shorter than two characters would otherwise keep the
@@ -149,7 +149,12 @@ bool SaveEditedLine(EditSession& s, int row) {
   const int32_t at = WindowIndex(s, n);
   if (at >= 0) page.PageCache[at] = entry;
   if (page.cacheDirty) return true;
-  switch (WriteLineInPlace(s.window.fileName, n, entry)) {
+  const LineWrite written = WriteLineInPlace(s.window.fileName, n, entry);
+  if (quiet && written != LineWrite::Written) {
+    if (at >= 0) page.cacheDirty = true;
+    return false;
+  }
+  switch (written) {
     case LineWrite::Written:
       return true;
     case LineWrite::Failed:

@@ -17,7 +17,10 @@
 // changed since the window was read is written only as a whole window,
 // when the author chooses to write over that change. Returns false when
 // the line is held in the window only (failed, or not written over).
-bool SaveEditedLine(EditSession& s, int row);
+// quiet: on the way out of the program, where nothing may wait for a key:
+// a line that cannot be written as it is stays in the window, dirty,
+// without a word or a question, for the window's own write-back.
+bool SaveEditedLine(EditSession& s, int row, bool quiet = false);
 
 // One record of the link file, read or written directly. A failure shows
 // "could not access disk" and returns false; nothing is changed.

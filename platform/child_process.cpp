@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
@@ -36,14 +37,47 @@ namespace {
 constexpr const char* kChildModesOff =
     "\033[0m\033[?25h\033[?1000l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l"
     "\033[?2004l\033[?1049l";
-// How long a child has to end after it was told the terminal hung up.
-constexpr int kHangUpGraceMs = 2000;
+// How long the child's group has to end after it was told its terminal
+// hung up, before it is killed: the program is to be gone within 2 s of
+// the signal that ends it.
+constexpr int kHangUpGraceMs = 1000;
+// What one pass of the relay reads from the child: small enough that keys
+// and signals are looked at between two pieces whatever the child writes.
+constexpr std::size_t kRelayPiece = 4096;
+// After the child's end, what is still in its terminal is shown, up to
+// this much (a process it left behind may go on writing).
+constexpr int kFinalPieces = 64;
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Writes to the real terminal at its own speed. A write held up by a slow
+// terminal gives way to an ending signal (which interrupts it); a terminal
+// that is gone ends the program as a hang-up would.
+void WriteToTerminal(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(STDOUT_FILENO, data, size);
+    if (n < 0 && errno == EINTR) {
+      if (TerminalEndRequested()) return;
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) {
+      struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+      if (TerminalEndRequested()) return;
+      continue;
+    }
+    if (n <= 0) {
+      TerminalLost();
+      return;
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -201,32 +235,59 @@ int OpenPidFd(pid_t pid) {
 #endif
 }
 
-// Reads what the child wrote; false at its end (all its terminal's
-// descriptors closed).
-bool RelayOutput(int master, bool real, VTerm* vt) {
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return true;
-    if (n <= 0) return false;
-    if (real) WriteAll(STDOUT_FILENO, buf, static_cast<std::size_t>(n));
-    vterm_input_write(vt, buf, static_cast<std::size_t>(n));
-  }
+enum class Piece { Relayed, NoneYet, End };
+
+// One piece of what the child wrote, to the real terminal and the
+// emulator. End: all the descriptors of the child's terminal are closed.
+Piece RelayOutput(int master, bool real, bool toTerminal, VTerm* vt) {
+  char buf[kRelayPiece];
+  ssize_t n;
+  do n = read(master, buf, sizeof buf);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EAGAIN) return Piece::NoneYet;
+  if (n <= 0) return Piece::End;
+  if (real && toTerminal) WriteToTerminal(buf, static_cast<std::size_t>(n));
+  vterm_input_write(vt, buf, static_cast<std::size_t>(n));
+  return Piece::Relayed;
 }
 
-// Relays until the child ends; its wait status.
+// The child's whole process group is told that its terminal hangs up (and
+// woken, should it be stopped).
+void HangUpGroup(pid_t pid) {
+  kill(-pid, SIGHUP);
+  kill(-pid, SIGCONT);
+  kill(pid, SIGHUP);
+}
+
+// Relays until the child ends; its wait status. Every pass looks at the
+// keyboard, the signals and the child's end, and relays at most one piece
+// of the child's output, so that a child that never stops writing cannot
+// shut the user out. When the program is to end (an ending signal, or the
+// terminal gone) the child's group is hung up, and killed if it has not
+// ended after the grace time.
 int Relay(pid_t pid, int master, bool real, VTerm* vt) {
   const int pidfd = OpenPidFd(pid);
   const int wake = real ? TerminalWakeDescriptor() : -1;
   bool outputOpen = true, inputOpen = real;
   WindowSize size = TerminalSize(real);
-  bool hungUp = false;
+  bool hungUp = false, killed = false;
   auto hungUpAt = std::chrono::steady_clock::now();
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid || (done < 0 && errno == ECHILD)) break;
+    if (real && TerminalEndRequested() && !hungUp) {
+      HangUpGroup(pid);
+      hungUp = true;
+      hungUpAt = std::chrono::steady_clock::now();
+    }
+    if (hungUp && !killed &&
+        std::chrono::steady_clock::now() - hungUpAt >
+            std::chrono::milliseconds(kHangUpGraceMs)) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      killed = true;
+    }
     struct pollfd fds[4];
     int n = 0;
     const int iOut = outputOpen ? n : -1;
@@ -235,26 +296,25 @@ int Relay(pid_t pid, int master, bool real, VTerm* vt) {
     if (inputOpen) fds[n++] = {STDIN_FILENO, POLLIN, 0};
     const int iWake = wake >= 0 ? n : -1;
     if (wake >= 0) fds[n++] = {wake, POLLIN, 0};
-    const int iPid = pidfd >= 0 ? n : -1;
     if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
     // Without a process descriptor the end is noticed by polling.
-    const int timeout = hungUp ? 100 : (pidfd >= 0 ? -1 : 100);
-    if (poll(fds, static_cast<nfds_t>(n), timeout) < 0 && errno != EINTR) break;
-    if (iOut >= 0 && fds[iOut].revents) outputOpen = RelayOutput(master, real, vt);
+    const int timeout = hungUp ? 50 : (pidfd >= 0 ? -1 : 100);
+    if (poll(fds, static_cast<nfds_t>(n), timeout) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     if (iIn >= 0 && fds[iIn].revents) {
       char buf[1024];
       const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
       if (got > 0) {
         WriteAll(master, buf, static_cast<std::size_t>(got));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        inputOpen = false;  // the terminal went away: the child hears of it
-        if (!hungUp) {
-          kill(-pid, SIGHUP);
-          hungUp = true;
-          hungUpAt = std::chrono::steady_clock::now();
-        }
+        inputOpen = false;  // the terminal went away
+        TerminalLost();
       }
     }
+    if (iOut >= 0 && fds[iOut].revents)
+      outputOpen = RelayOutput(master, real, !TerminalEndRequested(), vt) != Piece::End;
     if (iWake >= 0 && fds[iWake].revents) {
       DrainTerminalWake();
       const WindowSize now = TerminalSize(real);
@@ -263,23 +323,112 @@ int Relay(pid_t pid, int master, bool real, VTerm* vt) {
         SetPtySize(master, size);
         vterm_set_size(vt, size.rows, size.cols);
       }
-      if (TerminalEndRequested() && !hungUp) {
-        kill(-pid, SIGHUP);
-        hungUp = true;
-        hungUpAt = std::chrono::steady_clock::now();
-      }
-    }
-    (void)iPid;
-    if (hungUp && std::chrono::steady_clock::now() - hungUpAt >
-                      std::chrono::milliseconds(kHangUpGraceMs)) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
     }
   }
   if (pidfd >= 0) close(pidfd);
   // What the child wrote just before it ended.
-  if (outputOpen) RelayOutput(master, real, vt);
+  for (int i = 0; outputOpen && i < kFinalPieces; ++i)
+    outputOpen = RelayOutput(master, real, !TerminalEndRequested(), vt) == Piece::Relayed;
   return status;
+}
+
+}  // namespace
+
+namespace {
+
+// The child's pseudo-terminal, in the modes the user's shell has, and the
+// emulator that keeps its screen, started from the page.
+struct ChildTerminal {
+  bool real = false;       // a real terminal is relayed to
+  bool haveModes = false;  // the shell's modes were read
+  struct termios shellModes {};
+  int master = -1, slave = -1;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  int replyTo = -1;  // where the emulator's answers go without a terminal
+};
+
+// Opens the pseudo-terminal; 0 or the system's error number.
+int OpenChildTerminal(ChildTerminal& t, const WindowSize& size) {
+  // The child's terminal starts in the modes the user's shell has.
+  t.haveModes = t.real && tcgetattr(STDIN_FILENO, &t.shellModes) == 0;
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(size.rows);
+  ws.ws_col = static_cast<unsigned short>(size.cols);
+  if (openpty(&t.master, &t.slave, nullptr, t.haveModes ? &t.shellModes : nullptr, &ws) != 0)
+    return errno;
+  fcntl(t.master, F_SETFD, FD_CLOEXEC);
+  fcntl(t.slave, F_SETFD, FD_CLOEXEC);
+  return 0;
+}
+
+// The emulator holds the page as the child finds it; the real terminal
+// shows the same.
+void StartEmulator(ChildTerminal& t, const WindowSize& size) {
+  t.vt = vterm_new(size.rows, size.cols);
+  vterm_set_utf8(t.vt, 1);
+  t.replyTo = t.real ? -1 : t.master;
+  vterm_output_set_callback(t.vt, OnEmulatorOutput, &t.replyTo);
+  t.screen = vterm_obtain_screen(t.vt);
+  vterm_screen_enable_altscreen(t.screen, 1);
+  vterm_screen_reset(t.screen, 1);
+  const std::string start = PageAsTerminalBytes();
+  vterm_input_write(t.vt, start.data(), start.size());
+  if (t.real) WriteAll(STDOUT_FILENO, start);
+  // Keys go to the child's terminal, which does its own line editing.
+  if (t.haveModes) {
+    struct termios raw = t.shellModes;
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  }
+}
+
+// Starts the child on the pseudo-terminal and relays until it has ended;
+// a start that failed reports the error its exec gave.
+void StartAndRelay(ChildTerminal& t, const std::string& path, const std::vector<std::string>& argv,
+                   int errorPipe[2], ChildOutcome& outcome) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) ExecChild(t.slave, errorPipe[1], path.c_str(), args.data());
+  close(t.slave);
+  close(errorPipe[1]);
+  if (pid < 0) {
+    outcome.startError = errno;
+    return;
+  }
+  int e = 0;
+  ssize_t got;
+  do got = read(errorPipe[0], &e, sizeof e);
+  while (got < 0 && errno == EINTR);
+  int status = 0;
+  if (got == static_cast<ssize_t>(sizeof e)) {
+    outcome.startError = e;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  // Keys typed ahead of the start (after the answer to a question, in the
+  // same burst) are the child's first input.
+  if (t.real) WriteAll(t.master, TakeTypeAhead());
+  fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+  status = Relay(pid, t.master, t.real, t.vt);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  else outcome.exitCode = WEXITSTATUS(status);
+  CopyScreenToPage(t.vt, t.screen);
+}
+
+// The user's modes back, the child's modes off, the emulator and the
+// pseudo-terminal gone.
+void CloseChildTerminal(ChildTerminal& t) {
+  // On the way out nothing waits for a terminal that may not be read.
+  const bool ending = t.real && TerminalEndRequested();
+  if (t.haveModes) tcsetattr(STDIN_FILENO, ending ? TCSANOW : TCSADRAIN, &t.shellModes);
+  if (t.real) WriteToTerminal(kChildModesOff, std::strlen(kChildModesOff));
+  t.replyTo = -1;
+  vterm_free(t.vt);
+  close(t.master);
 }
 
 }  // namespace
@@ -290,8 +439,9 @@ ChildOutcome RunChild(const std::string& path, const std::vector<std::string>& a
     outcome.startError = e;
     return outcome;
   }
-  const bool real = TerminalStarted();
-  const WindowSize size = TerminalSize(real);
+  ChildTerminal t;
+  t.real = TerminalStarted();
+  const WindowSize size = TerminalSize(t.real);
 
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -299,75 +449,15 @@ ChildOutcome RunChild(const std::string& path, const std::vector<std::string>& a
     return outcome;
   }
   SuspendTerminal();
-  // The child's terminal starts in the modes the user's shell has.
-  struct termios shellModes {};
-  const bool haveModes = real && tcgetattr(STDIN_FILENO, &shellModes) == 0;
-  struct winsize ws {};
-  ws.ws_row = static_cast<unsigned short>(size.rows);
-  ws.ws_col = static_cast<unsigned short>(size.cols);
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, haveModes ? &shellModes : nullptr, &ws) != 0) {
-    outcome.startError = errno;
+  if (int e = OpenChildTerminal(t, size)) {
+    outcome.startError = e;
     close(errorPipe[0]);
     close(errorPipe[1]);
     return outcome;
   }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
-
-  VTerm* vt = vterm_new(size.rows, size.cols);
-  vterm_set_utf8(vt, 1);
-  int replyTo = real ? -1 : master;
-  vterm_output_set_callback(vt, OnEmulatorOutput, &replyTo);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_enable_altscreen(screen, 1);
-  vterm_screen_reset(screen, 1);
-  const std::string start = PageAsTerminalBytes();
-  vterm_input_write(vt, start.data(), start.size());
-  if (real) WriteAll(STDOUT_FILENO, start);
-
-  // Keys go to the child's terminal, which does its own line editing.
-  if (haveModes) {
-    struct termios raw = shellModes;
-    cfmakeraw(&raw);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-  }
-
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) ExecChild(slave, errorPipe[1], path.c_str(), args.data());
-  close(slave);
-  close(errorPipe[1]);
-  if (pid < 0) {
-    outcome.startError = errno;
-  } else {
-    int e = 0;
-    ssize_t got;
-    do got = read(errorPipe[0], &e, sizeof e);
-    while (got < 0 && errno == EINTR);
-    int status = 0;
-    if (got == static_cast<ssize_t>(sizeof e)) {
-      outcome.startError = e;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    } else {
-      // Keys typed ahead of the start (after the answer to a question, in
-      // the same burst) are the child's first input.
-      if (real) WriteAll(master, TakeTypeAhead());
-      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-      status = Relay(pid, master, real, vt);
-      if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-      else outcome.exitCode = WEXITSTATUS(status);
-      CopyScreenToPage(vt, screen);
-    }
-  }
+  StartEmulator(t, size);
+  StartAndRelay(t, path, argv, errorPipe, outcome);
   close(errorPipe[0]);
-  if (haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModes);
-  if (real) WriteAll(STDOUT_FILENO, kChildModesOff);
-  replyTo = -1;
-  vterm_free(vt);
-  close(master);
+  CloseChildTerminal(t);
   return outcome;
 }

@@ -15,6 +15,14 @@ void SetExitProc(ExitProc proc);
 // itself with SetHaltHandler (the chain still runs first).
 [[noreturn]] void Halt(int code);
 
+// Runs the chain, then ends the process by the signal's own default action,
+// so that the parent sees which signal ended it (a shell's status 128 + sig).
+// A test's halt handler is given 128 + sig.
+[[noreturn]] void HaltBySignal(int sig);
+// Ends the process by the signal's default action at once, without the
+// chain (it has run, or cannot).
+[[noreturn]] void EndBySignal(int sig);
+
 // handler(code) must not return normally (tests throw HaltCalled).
 void SetHaltHandler(void (*handler)(int code));
 

@@ -59,6 +59,38 @@ std::string UserConfigDirectory() {
   return WithSlash(home) + ".config/quendal/";
 }
 
+namespace {
+// A folder the work folder may go under: absolute and a folder. own: it
+// must also be the user's and closed to others (a runtime folder is; the
+// system's temporary folder is shared, and the one made in it is private).
+bool UsableParent(const char* dir, bool own) {
+  if (!dir || dir[0] != '/') return false;
+  struct stat st;
+  if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return !own || (st.st_uid == geteuid() && (st.st_mode & 022) == 0);
+}
+}  // namespace
+
+int MakeWorkFolder(std::string& folder) {
+  folder.clear();
+  std::string parent = "/tmp";
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); UsableParent(run, true))
+    parent = run;
+  else if (const char* tmp = std::getenv("TMPDIR"); UsableParent(tmp, false))
+    parent = tmp;
+  std::string name = WithSlash(parent) + "quendal-XXXXXX";
+  // mkdtemp makes a new folder of a name nobody had, mode 0700.
+  if (!mkdtemp(name.data()))
+    return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : doserr::AccessDenied;
+  folder = WithSlash(name);
+  return 0;
+}
+
+void RemoveWorkFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  rmdir(folder.c_str());
+}
+
 int MakeDirectories(std::string_view name) {
   std::string path(name);
   while (path.size() > 1 && path.back() == '/') path.pop_back();

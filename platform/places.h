@@ -19,5 +19,16 @@ std::string UserConfigDirectory();
 // readable by the user alone. 0 or a DOS error.
 int MakeDirectories(std::string_view name);
 
+// A fresh folder for the work files of one program run (the link history,
+// the swap file), the program's own and nobody else's: made exclusively,
+// readable by the user alone, under $XDG_RUNTIME_DIR when that is an
+// absolute folder of the user's that no one else may write to, else under
+// $TMPDIR (when absolute) or /tmp. Never among the user's own files. Its
+// name ends in '/'. 0 or a DOS error.
+int MakeWorkFolder(std::string& folder);
+// Removes the folder when it is empty; a file in it that the program did
+// not delete stays, and the folder with it.
+void RemoveWorkFolder(const std::string& folder);
+
 // For tests: the folder ProgramDirectory answers ("" puts the real one back).
 void SetProgramDirectory(std::string_view dir);

@@ -3,9 +3,13 @@
 // mouse driver. Drawing is terminal_render.cpp's; the key tables are
 // key_decoder.cpp's.
 //
-// Signals: SIGTERM, SIGHUP and SIGINT only set a flag and wake the wait
-// through a pipe; the program then ends through Halt(0), so the whole exit
-// chain runs. A resize wakes the wait the same way. A crash restores the
+// Signals: every signal whose default action ends the process (SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, ...) only sets a flag and wakes
+// the wait through a pipe; the program then runs the whole exit chain and
+// ends by that same signal, so that its parent sees how it ended. A resize
+// wakes the wait the same way. A stop (Ctrl-Z, SIGTSTP) gives the terminal
+// back first; a continue (SIGCONT, also after a SIGSTOP that could not be
+// caught) takes it back with the page drawn whole. A crash restores the
 // terminal with bytes prepared at start, the one thing safe to do there.
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -49,10 +53,12 @@ constexpr const char* kSgrOn = "\033[?1006h";
 constexpr const char* kMotionOn = "\033[?1003h";
 constexpr const char* kMouseOff = "\033[?1003l\033[?1006l\033[?1000l";
 constexpr int kEscapeDelayMs = 25;
+constexpr int kSuspendKey = 26;  // Ctrl-Z
 
 volatile sig_atomic_t gActive = 0;     // curses holds the terminal
-volatile sig_atomic_t gEndSignal = 0;  // SIGTERM, SIGHUP or SIGINT arrived
-volatile sig_atomic_t gStopSignal = 0;  // SIGTSTP arrived
+volatile sig_atomic_t gEndSignal = 0;   // the first ending signal that arrived
+volatile sig_atomic_t gStopSignal = 0;  // SIGTSTP arrived, or Ctrl-Z was typed
+volatile sig_atomic_t gContinued = 0;   // SIGCONT arrived
 int gWakePipe[2] = {-1, -1};
 struct sigaction gOldWinch {};
 struct termios gShellModes {};
@@ -88,7 +94,7 @@ void WakeWait() {
 }
 
 void OnEndSignal(int sig) {
-  gEndSignal = sig;
+  if (!gEndSignal) gEndSignal = sig;
   WakeWait();
 }
 
@@ -96,6 +102,26 @@ void OnStopSignal(int) {
   gStopSignal = 1;
   WakeWait();
 }
+
+void OnContinueSignal(int) {
+  gContinued = 1;
+  WakeWait();
+}
+
+// The signals that would end the program without a word: each ends it
+// through the exit chain instead. Crashes (SIGSEGV and the like) are
+// OnCrash's; SIGPIPE stays as the printer sets it; SIGTRAP and SIGSYS are
+// left to debuggers and sandboxes.
+constexpr int kAlwaysCaught[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kCaughtUnlessIgnored[] = {
+    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU, SIGXFSZ,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 void OnResizeSignal(int sig) {
   // curses notes the new size in its own handler; the pipe wakes the wait
@@ -180,32 +206,43 @@ void RestoreAtExit() { Restore(false); }
   std::abort();
 }
 
-// A stop asked for from outside (kill -TSTP; Ctrl-Z is an ordinary key
-// here, the terminal being raw): the terminal is given back before the
-// process stops, and taken back with the page drawn whole when it goes on.
-// Curses' own stop handler would redraw only what curses holds, and the
-// renderer, not knowing, would send changes to a cleared screen.
+// A stop (Ctrl-Z typed, which the raw terminal hands over as a key, or
+// kill -TSTP): the terminal is given back before the process stops, and
+// taken back with the page drawn whole when it goes on. Curses' own stop
+// handler would redraw only what curses holds, and the renderer, not
+// knowing, would send changes to a cleared screen. A continue without a
+// stop the program saw (SIGSTOP cannot be caught) finds the shell's lines
+// over the page and perhaps its terminal modes: the terminal is taken
+// again the same way. While a child program holds the terminal both wait
+// until it is taken back, which redraws anyway.
 void CheckStopSignal() {
-  if (!gStopSignal) return;
-  gStopSignal = 0;
-  const bool give = gActive && !gSuspended;
-  if (give) SuspendTerminal();
-  std::fflush(stdout);
-  signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);  // the default action: stop (a group without a shell goes on)
-  InstallHandler(SIGTSTP, OnStopSignal, SA_RESTART);
-  if (give) {
+  if (gStopSignal) {
+    gStopSignal = 0;
+    const bool give = gActive && !gSuspended;
+    if (give) SuspendTerminal();
+    std::fflush(stdout);
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // the default action: stop (a group without a shell goes on)
+    InstallHandler(SIGTSTP, OnStopSignal, SA_RESTART);
+    if (give) {
+      ResumeTerminal();
+      gRenderer.Present();
+    }
+  }
+  if (gContinued && gActive && !gSuspended) {
+    gContinued = 0;
+    SuspendTerminal();
     ResumeTerminal();
     gRenderer.Present();
   }
 }
 
-// Acts on an ending signal: once, through the exit chain.
+// Acts on an ending signal: once, through the exit chain, ending by it.
 void CheckEndSignal() {
   CheckStopSignal();
   if (gEndSignal && !gEnding) {
     gEnding = true;
-    Halt(0);
+    HaltBySignal(gEndSignal);
   }
 }
 
@@ -213,8 +250,8 @@ void CheckEndSignal() {
 // is already ending (an exit procedure waits for a key), the wait can never
 // be answered, so the process ends at once rather than spin.
 void TerminalGone() {
-  gEndSignal = SIGHUP;
-  if (gEnding) std::exit(0);
+  if (!gEndSignal) gEndSignal = SIGHUP;
+  if (gEnding) EndBySignal(gEndSignal);
   CheckEndSignal();
 }
 
@@ -365,7 +402,15 @@ class TerminalBackend : public InputBackend {
     }
     if (codes.empty()) return happened;
     std::vector<MouseReport> reports;
-    const std::vector<DosKey> keys = gDecoder.Decode(codes, &reports);
+    std::vector<DosKey> keys = gDecoder.Decode(codes, &reports);
+    // Ctrl-Z suspends the program, as in other full-screen programs; it
+    // acts once the keys before it have been taken.
+    std::erase_if(keys, [](const DosKey& k) {
+      if (k.extended || k.code != kSuspendKey) return false;
+      gStopSignal = 1;
+      WakeWait();
+      return true;
+    });
     for (const MouseReport& r : reports) {
       // While the page cannot be seen a click would act blind; a release
       // still counts, so that no button stays held.
@@ -462,10 +507,18 @@ bool StartTerminal() {
     return false;
   }
   // Ours before curses starts, so that curses does not put its own in.
-  InstallHandler(SIGTERM, OnEndSignal, 0);
-  InstallHandler(SIGHUP, OnEndSignal, 0);
-  InstallHandler(SIGINT, OnEndSignal, 0);
+  // Without SA_RESTART: a write blocked on a slow terminal returns, and the
+  // signal is seen.
+  for (int sig : kAlwaysCaught) InstallHandler(sig, OnEndSignal, 0);
+  auto unlessIgnored = [](int sig) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      InstallHandler(sig, OnEndSignal, 0);
+  };
+  for (int sig : kCaughtUnlessIgnored) unlessIgnored(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) unlessIgnored(sig);
   InstallHandler(SIGTSTP, OnStopSignal, SA_RESTART);
+  InstallHandler(SIGCONT, OnContinueSignal, SA_RESTART);
 
   gScreen = OpenScreen();
   if (!gScreen) {
@@ -526,6 +579,7 @@ void ResumeTerminal() {
   doupdate();
   MouseReportsOn();
   gRenderer.Invalidate();
+  gContinued = 0;  // the page is drawn whole now anyway
 }
 
 bool TerminalStarted() { return gActive != 0; }
@@ -534,3 +588,8 @@ void DrainTerminalWake() {
   if (gWakePipe[0] >= 0) DrainWakePipe();
 }
 bool TerminalEndRequested() { return gEndSignal != 0; }
+void TerminalLost() {
+  if (!gEndSignal) gEndSignal = SIGHUP;
+  WakeWait();
+}
+void CheckTerminalSignals() { CheckEndSignal(); }

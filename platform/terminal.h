@@ -1,8 +1,10 @@
 // The real terminal: the ncursesw renderer of the page and the decoder of
 // keys and mouse reports, installed as the input backend. The terminal is
 // restored on every end: through the exit chain (its restore runs last),
-// on SIGTERM, SIGHUP and SIGINT (which end the program through Halt(0)),
-// when main returns, on std::terminate and on a crash.
+// on every signal whose default would end the program (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT, SIGUSR1, ...: the chain runs, then the program ends by
+// that signal), when main returns, on std::terminate and on a crash. Ctrl-Z
+// suspends the program (the terminal given back, drawn whole on return).
 #pragma once
 
 // Takes the terminal, installs the backend and puts the terminal's restore
@@ -25,3 +27,9 @@ bool TerminalStarted();
 int TerminalWakeDescriptor();
 void DrainTerminalWake();
 bool TerminalEndRequested();
+// The terminal went away (a read or write failed with it, or it hung up):
+// the program is to end as on SIGHUP.
+void TerminalLost();
+// Acts on what signals asked for: a stop, a continue (redrawn only when
+// the terminal is held), or the end through the exit chain.
+void CheckTerminalSignals();

@@ -37,7 +37,7 @@ constexpr ProgramText kMaker = {
 
 constexpr ProgramText kViewer = {
     "dovrane", "Dovrane, the hypertext reader: shows link files (.qdv) made by quendal",
-    "dovrane [FILE.qdv]",
+    "dovrane [--] [FILE.qdv]",
     "With a file name the viewer shows that link file and ends when you leave\n"
     "it; without one it asks for a link file and starts again when you leave.\n"
     "Its settings are the ones the maker's option words stored.\n"};

@@ -102,7 +102,13 @@ bool WrittenTopic(uint8_t helpTopic) { return helpTopic == 3 || helpTopic == 15 
 // Enters a directory item; on failure the user stays where the page was.
 void EnterDirectory(const Page& page, int item, uint8_t helpTopic) {
   const std::string& dir = page.names[item - 1];
-  if (ChangeDir(dir) != 0) {
+  if (const int e = ChangeDir(dir); e != 0) {
+    // A folder removed since the list was made is not a disk to insert.
+    if (e == doserr::PathNotFound || e == doserr::FileNotFound) {
+      MessageBox("Path not found");
+      (void)ChangeDir(page.dir);  // where the user stood; the failure told is the folder's
+      return;
+    }
     MessageBox("Insert disk in " + page.shown[item - 1].substr(0, 1));
     if (ChangeDir(dir) != 0) {
       (void)ChangeDir(page.dir);  // back where the page was, as far as it goes

@@ -229,6 +229,27 @@ uint8_t& EditorButtonState() { return Ui().editorButtons; }
 
 namespace {
 
+// The field being edited, while LineInput runs (nested calls keep the
+// outer one's place and put it back).
+const Field* gLiveField = nullptr;
+struct LiveField {
+  const Field* outer;
+  explicit LiveField(const Field* f) : outer(gLiveField) { gLiveField = f; }
+  ~LiveField() { gLiveField = outer; }
+  LiveField(const LiveField&) = delete;
+  LiveField& operator=(const LiveField&) = delete;
+};
+}  // namespace
+
+bool LineInputText(std::string& text) {
+  if (!gLiveField) return false;
+  text.assign(reinterpret_cast<const char*>(gLiveField->buf + 1),
+              static_cast<std::size_t>(std::clamp(gLiveField->len, 0, 255)));
+  return true;
+}
+
+namespace {
+
 // How a key left the field: still open, or ended with its exit code (and
 // for a prompt, whether the user backed out).
 struct Outcome {
@@ -471,6 +492,7 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
                uint8_t helpTopic, int32_t pageTop, int& cursor, const EditorLinks* editor) {
   Ui().carryOver.clear();
   Field f = OpenField(text, length, maxLength, insertMode, editor);
+  const LiveField live(&f);
   f.cursor = std::clamp(cursor, 1, 256);
   EraseMouseCursor();
   f.WriteRange(1, f.len);

@@ -51,6 +51,11 @@ void LineInput(std::string& text, int length, int maxLength, bool& insertMode, u
                uint8_t helpTopic, int32_t pageTop, int& cursor,
                const EditorLinks* editor = nullptr);
 
+// The text that the LineInput running now holds so far, for a caller that
+// must keep it when the program ends in the middle of the typing; false
+// when no LineInput runs.
+bool LineInputText(std::string& text);
+
 // The text without the blanks (32 only) at both ends.
 std::string TrimBlanks(std::string_view text);
 // Empty and all-space texts become empty; otherwise blanks (32 only) at

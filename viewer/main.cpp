@@ -2,6 +2,7 @@
 // procedure), the printer set-up, the overlay loader, then the resident
 // loop of viewing and program runs.
 #include <cstdlib>
+#include <cstring>
 
 #include "launch/swap_exec.h"
 #include "reading/usage.h"
@@ -16,10 +17,13 @@ int main(int argc, char** argv) {
   InstallRunTimeErrorReport();
   if (!StartTerminal()) return 1;
   InstallViewerExit();
-  for (int i = 1; i < argc; ++i) ViewerArguments().push_back(argv[i]);
+  // "--" ends the options: what follows is a file name even when it
+  // begins with '-'.
+  const int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+  for (int i = first; i < argc; ++i) ViewerArguments().push_back(argv[i]);
   OpenPrinterStream();
   OverlayOpen(kOverlayOpenName);
   ViewingCalls calls = OverlayCalls();
-  RunViewer(calls, SwapExec, argc > 1);
+  RunViewer(calls, SwapExec, argc > first);
   Halt(0);
 }

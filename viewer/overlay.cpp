@@ -48,6 +48,13 @@ bool Load() {
   Loader& l = L();
   if (l.handle) return true;
   if (l.failure) return false;
+  // The file is opened again after every program run; one that went away
+  // meanwhile is not found, not unloadable.
+  if (!RegularFile(l.path)) {
+    l.failure = kOverlayNotFound;
+    l.detail = "overlay file " + l.path + " not found";
+    return false;
+  }
   l.handle = dlopen(l.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!l.handle) {
     l.failure = kOverlayReadError;

@@ -1,17 +1,22 @@
 // The resident loop and its variables.
 #include "viewer/resident.h"
 
+#include "launch/swap_exec.h"
 #include "platform/console.h"
 #include "platform/exit_chain.h"
 #include "platform/files.h"
+#include "platform/places.h"
 #include "ui/screen.h"
 
 namespace {
 ExitProc gPrevious = nullptr;
 uint8_t gStartAttribute = 0x07;
+// The work folder of a run under way, for an end during the run.
+std::string gRunFolder;
 
 void ViewerExit() {
   SetExitProc(gPrevious);
+  RemoveWorkFolder(gRunFolder);
   SetCurrentAttribute(gStartAttribute);
   Window(1, 1, 80, 25);
   ClrScr();
@@ -30,15 +35,6 @@ std::vector<std::string>& ViewerArguments() {
   return args;
 }
 
-std::string ChooseSwapFile() {
-  DosFile f;
-  if (FileOpen(f, "swap.zzz", FileMode::Read, 1) == 0) {
-    (void)FileClose(f);  // only opened to see that it is there
-    return "swap.zyz";
-  }
-  return "swap.zzz";
-}
-
 bool SharedDriveCheck(uint8_t&) { return false; }
 
 void InstallViewerExit() {
@@ -54,9 +50,15 @@ void RunViewer(ViewingCalls& calls, const SwapExecCall& swapExec, bool hasParame
   for (;;) {
     if (v.RunRequest) {
       const uint8_t method = v.runMethod;
-      const std::string swapFile = ChooseSwapFile();
+      // Without a work folder the swap file has no place: the disk method
+      // then fails as a swap failure, the memory methods do not need one.
+      std::string& workFolder = gRunFolder;
+      const bool haveFolder = MakeWorkFolder(workFolder) == 0;
+      const std::string swapFile = haveFolder ? ChooseSwapFile(workFolder) : std::string();
       calls.emptyBuffer();
       v.runResult = swapExec(v.programPath, v.arguments, swapFile, method);
+      RemoveWorkFolder(workFolder);
+      workFolder.clear();
     }
     calls.main(v);
     if (v.RunRequest) continue;

@@ -38,10 +38,6 @@ std::vector<std::string>& ViewerArguments();
 // The credit line written when the viewer ends.
 constexpr const char* kViewerCreditLine = "Dovrane Text Link Reader V 2.0";
 
-// "swap.zyz" when "swap.zzz" can be opened in the current directory, else
-// "swap.zzz".
-std::string ChooseSwapFile();
-
 // There are no drive letters here, so no drive is ever a shared or
 // substituted one: always false.
 bool SharedDriveCheck(uint8_t& drive);
@@ -57,7 +53,9 @@ using SwapExecCall = std::function<uint16_t(const std::string& program,
                                             const std::string& arguments,
                                             const std::string& swapFile, uint8_t method)>;
 
-// Start-up steps 3 and 4 and the main loop. Returns (for the caller to end
+// Start-up steps 3 and 4 and the main loop. Each run gets a fresh work
+// folder of the program's own for its swap file (ChooseSwapFile there),
+// removed after the run; the user's folders are never written. Returns (for the caller to end
 // the program with exit code 0) when the viewing logic has finished and
 // the viewer was started with a parameter; otherwise it starts the viewing
 // logic again, for ever.

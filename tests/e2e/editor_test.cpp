@@ -134,7 +134,7 @@ TEST_P(EditorSignalE2eTest, DirtyWindowIsWrittenBackBeforeTheEnd) {
   EXPECT_EQ(ReadAll(file), original) << "nothing written before the end";
 
   p.Kill(GetParam());
-  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.WaitExit(), 128 + GetParam());
   if (GetParam() != SIGHUP) {
     EXPECT_TRUE(p.TerminalRestored());
   }

@@ -145,7 +145,7 @@ TEST_F(ProgramLinkE2e, ChildThatNeverEndsIsEndedWithTheMaker) {
   ASSERT_NO_FATAL_FAILURE(Run());
   p->Pump(300);
   p->Kill(SIGTERM);
-  EXPECT_EQ(p->WaitExit(10000), 0);
+  EXPECT_EQ(p->WaitExit(10000), 128 + SIGTERM);
   EXPECT_TRUE(p->TerminalRestored());
 }
 
@@ -171,7 +171,7 @@ TEST_F(ProgramLinkE2e, HangUpDuringARunLeavesNoChildAndNoHistoryFile) {
   std::string pid;
   ASSERT_TRUE(p->WaitUntil([&] { return !(pid = ReadAll(dir.path() + "/pid.txt")).empty(); }));
   p->Kill(SIGHUP);
-  EXPECT_EQ(p->WaitExit(10000), 0);
+  EXPECT_EQ(p->WaitExit(10000), 128 + SIGHUP);
   EXPECT_TRUE(p->TerminalRestored());
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/temp.zzz"));
   EXPECT_TRUE(p->WaitUntil([&] { return kill(std::stoi(pid), 0) != 0; }, 3000));

@@ -100,8 +100,7 @@ TEST(LinkScreenE2eTest, MakeFollowGoBackAndDeleteALink) {
   EXPECT_EQ(ReadAll(file), expected);
 }
 
-// A stop from outside (kill -TSTP; Ctrl-Z is an ordinary key here) and the
-// continue after it: the link screen comes back whole, and goes on drawing
+// A stop from outside (kill -TSTP) and the continue after it: the link screen comes back whole, and goes on drawing
 // as it should.
 TEST(LinkScreenE2eTest, StopAndContinueBringTheScreenBackWhole) {
   Folder dir;
@@ -130,7 +129,7 @@ TEST(LinkScreenE2eTest, StopAndContinueBringTheScreenBackWhole) {
   EXPECT_EQ(p.RowText(3).substr(0, 9), " line 23 ") << p.ScreenText();
   EXPECT_EQ(p.RowText(1).substr(0, 7), "Quendal") << p.ScreenText();
   p.Kill(SIGTERM);
-  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.WaitExit(), 128 + SIGTERM);
   EXPECT_TRUE(p.TerminalRestored());
 }
 

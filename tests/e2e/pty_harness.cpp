@@ -4,6 +4,7 @@
 #include "pty_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -121,6 +122,17 @@ PtyProgram::PtyProgram(Options options)
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     for (const auto& [name, value] : options_.env) apply(name, value);
+    if (!options_.blockedSignals.empty()) {
+      sigset_t set;
+      sigemptyset(&set);
+      for (int sig : options_.blockedSignals) sigaddset(&set, sig);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
+    if (options_.uid >= 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options_.uid)) != 0 ||
+          setuid(static_cast<uid_t>(options_.uid)) != 0)
+        _exit(126);
+    }
     if (!options_.stdinIsTerminal) {
       int fd = open("/dev/null", O_RDONLY);
       if (fd >= 0) {
@@ -169,8 +181,14 @@ void PtyProgram::Send(std::string_view bytes) {
 }
 
 void PtyProgram::Pump(int ms) {
-  if (master_ < 0) return;
+  if (master_ < 0) {
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    return;
+  }
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  // What is already there is read past the time asked for, but a program
+  // that never stops writing must not keep the caller here for ever.
+  const auto latest = end + std::chrono::milliseconds(100);
   char buf[8192];
   for (;;) {
     long left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -192,7 +210,7 @@ void PtyProgram::Pump(int ms) {
         usleep(static_cast<useconds_t>(std::min<long>(left, 10) * 1000));
       }
     }
-    if (!got && left == 0) return;
+    if (left == 0 && (!got || std::chrono::steady_clock::now() >= latest)) return;
   }
 }
 
@@ -287,6 +305,26 @@ void PtyProgram::Resize(int rows, int cols) {
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
   ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtyProgram::CloseTerminal() {
+  if (master_ < 0) return;
+  close(master_);
+  master_ = -1;
+}
+
+void PtyProgram::WriteFromOutside(std::string_view text) {
+  if (master_ < 0) return;
+  const char* name = ptsname(master_);
+  if (!name) return;
+  const int fd = open(name, O_WRONLY | O_NOCTTY);
+  if (fd < 0) return;
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n <= 0) break;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  close(fd);
 }
 
 void PtyProgram::Kill(int signal) {

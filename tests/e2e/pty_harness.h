@@ -92,6 +92,12 @@ class PtyProgram {
     // More variables: a value of nullopt removes the variable.
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
     bool stdinIsTerminal = true;     // false: standard input is /dev/null
+    // Signals the program starts with blocked (it never hears of them
+    // unless it unblocks them).
+    std::vector<int> blockedSignals;
+    // Runs the program as this user id (and group id) when not -1; only a
+    // test running as root can.
+    int uid = -1;
   };
 
   // One cell of the emulated screen.
@@ -121,7 +127,9 @@ class PtyProgram {
   pid_t Pid() const { return pid_; }
 
   void Send(std::string_view bytes);
-  // Reads what the program has written for up to ms milliseconds.
+  // Reads what the program has written for ms milliseconds, and what is
+  // there by then (for at most 100 ms more while the program goes on
+  // writing).
   void Pump(int ms = 50);
   // Pumps until nothing new comes for quietMs (at most timeoutMs in all).
   void Settle(int quietMs = 150, int timeoutMs = 3000);
@@ -158,6 +166,12 @@ class PtyProgram {
 
   // Changes the terminal's size (the program gets SIGWINCH).
   void Resize(int rows, int cols);
+  // Closes the terminal, as a terminal window closed or a tmux session
+  // killed does: the program's terminal hangs up. Nothing is read after.
+  void CloseTerminal();
+  // Writes text onto the terminal from outside the program (as a shell
+  // writes its lines while the program is stopped).
+  void WriteFromOutside(std::string_view text);
 
   // Everything the program has written, raw.
   const std::string& Output() const { return output_; }

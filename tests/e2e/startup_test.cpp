@@ -41,12 +41,13 @@ class StartUpE2eTest : public ::testing::Test {
   // Ends it with SIGTERM and checks the terminal it leaves.
   void End(PtyProgram& p) {
     p.Kill(SIGTERM);
-    CheckEnded(p);
+    CheckEnded(p, 128 + SIGTERM);
   }
-  // The program has ended, or is ending, with code 0: the terminal is given
-  // back with the credit line on it once.
-  void CheckEnded(PtyProgram& p) {
-    EXPECT_EQ(p.WaitExit(), 0);
+  // The program has ended, or is ending, with that status (0 for an end of
+  // its own, 128 + the signal that ended it): the terminal is given back
+  // with the credit line on it once.
+  void CheckEnded(PtyProgram& p, int status = 0) {
+    EXPECT_EQ(p.WaitExit(), status);
     EXPECT_TRUE(p.TerminalRestored());
     p.Pump(100);
     const std::string screen = p.ScreenText();

@@ -233,7 +233,7 @@ class SignalEndTest : public KeyechoTest, public ::testing::WithParamInterface<i
 TEST_P(SignalEndTest, EndsThroughTheExitChainAndRestoresTheTerminal) {
   Start();
   p->Kill(GetParam());
-  EXPECT_EQ(p->WaitExit(), 0);
+  EXPECT_EQ(p->WaitExit(), 128 + GetParam());
   EXPECT_TRUE(p->TerminalRestored());
 }
 
@@ -312,7 +312,7 @@ TEST(TerminalStart, TheMakerStartsAndEndsCleanlyOnSigterm) {
   ASSERT_TRUE(p.WaitUntil([&] { return p.AltScreen(); }));
   p.Settle();
   p.Kill(SIGTERM);
-  EXPECT_EQ(p.WaitExit(), 0);
+  EXPECT_EQ(p.WaitExit(), 128 + SIGTERM);
   EXPECT_TRUE(p.TerminalRestored());
 }
 

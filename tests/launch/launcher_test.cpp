@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -281,21 +282,31 @@ std::vector<LineRecord> TwoPages() {
   return doc;
 }
 
-TEST_F(LauncherTest, PageSelectionAndHistoryComeBackAcrossLeftoverWorkFiles) {
-  dir.Write("temp.zzz", "left over");
-  dir.Write("swap.zzz", "left over");
+// The work files of a run (history, swap file) go into a private folder of
+// the program's own under $XDG_RUNTIME_DIR, removed after the run: files of
+// the user's that carry the same names are neither read, overwritten nor
+// deleted, and the page, the selection and the history come back.
+TEST_F(LauncherTest, PageSelectionAndHistoryComeBackWithWorkFilesOutOfTheUsersFolder) {
+  const std::vector<std::string> names = {"temp.zzz", "temp.yyy", "swap.zzz", "swap.zyz"};
+  for (const std::string& n : names) dir.Write(n, "USERDATA " + n);
+  const std::string run = dir.path() + "/run";
+  mkdir(run.c_str(), 0700);
+  const char* oldRun = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedRun = oldRun ? oldRun : "";
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   SwapMethod() = kSwapDisk;
-  Script("Check", "ls > ran.txt");
+  Script("Check", "ls > ran.txt; ls \"$XDG_RUNTIME_DIR\"/quendal-* > work.txt");
   Open(TwoPages());
   input.Key(key::Enter);          // follow to page two
   input.Key(key::Tab);            // the program link
   RunSelected();
-  const std::string seen = dir.Read("ran.txt");
-  EXPECT_NE(seen.find("temp.yyy"), std::string::npos);
-  EXPECT_NE(seen.find("swap.zyz"), std::string::npos);
-  EXPECT_FALSE(FileExists("temp.yyy"));
-  EXPECT_FALSE(FileExists("swap.zyz"));
-  EXPECT_EQ(dir.Read("temp.zzz"), "left over");
+  if (oldRun) setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+
+  EXPECT_EQ(dir.Read("ran.txt"), "Check\ndoc.qdv\nran.txt\nrun\nswap.zyz\nswap.zzz\ntemp.yyy\ntemp.zzz\n");
+  EXPECT_EQ(dir.Read("work.txt"), "swap.zzz\ntemp.zzz\n");
+  for (const std::string& n : names) EXPECT_EQ(dir.Read(n), "USERDATA " + n);
+  EXPECT_TRUE(std::filesystem::is_empty(run)) << "the work folder is left behind";
   EXPECT_EQ(state.topRecord, 23);
   EXPECT_EQ(Page().selected.row, 3);
   EXPECT_EQ(Page().selected.slot, 2);

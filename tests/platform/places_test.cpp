@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,61 @@ TEST(PlacesTest, MakeDirectoriesMakesTheMissingOnesPrivate) {
   EXPECT_NE(MakeDirectories(d.path() + "/file"), 0);
   EXPECT_NE(MakeDirectories(d.path() + "/file/below"), 0);
   EXPECT_NE(MakeDirectories("/dev/null/quendal"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the work folder goes: a runtime folder only when it is the user's
+// and closed to others, else the temporary folder; always a new private
+// folder, removed only when empty.
+TEST(PlacesTest, WorkFolderIsPrivateAndOutOfTheUsersWay) {
+  TempDir dir;
+  const std::string own = dir.path() + "/own", open = dir.path() + "/open",
+                    tmp = dir.path() + "/tmp";
+  mkdir(own.c_str(), 0700);
+  mkdir(open.c_str(), 0700);
+  chmod(open.c_str(), 0777);
+  mkdir(tmp.c_str(), 0700);
+  struct Case {
+    std::optional<std::string> runtime, tmpdir;
+    std::string under;
+  };
+  const Case cases[] = {
+      {own, tmp, own},
+      {own + "/", std::nullopt, own},
+      {open, tmp, tmp},                  // others may write there
+      {"relative/run", tmp, tmp},        // would follow the current folder
+      {dir.path() + "/missing", tmp, tmp},
+      {std::nullopt, tmp, tmp},
+      {std::nullopt, "relative", "/tmp"},
+      {std::nullopt, std::nullopt, "/tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runtime.value_or("(unset)") + " " + c.tmpdir.value_or("(unset)"));
+    EnvVar run("XDG_RUNTIME_DIR", c.runtime), t("TMPDIR", c.tmpdir);
+    std::string first, second;
+    ASSERT_EQ(MakeWorkFolder(first), 0);
+    ASSERT_EQ(MakeWorkFolder(second), 0);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.starts_with(c.under + "/quendal-")) << first;
+    EXPECT_TRUE(first.ends_with("/")) << first;
+    struct stat st;
+    ASSERT_EQ(stat(first.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    // A file left in it keeps it; emptied, it goes.
+    std::ofstream(first + "kept") << "x";
+    RemoveWorkFolder(first);
+    EXPECT_TRUE(std::filesystem::exists(first + "kept"));
+    std::filesystem::remove(first + "kept");
+    RemoveWorkFolder(first);
+    RemoveWorkFolder(second);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+  }
 }
 
 }  // namespace

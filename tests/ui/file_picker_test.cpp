@@ -274,3 +274,28 @@ TEST_F(FilePickerTest, DotListsTheSameFolderAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder removed after the list showed it: the user is told it cannot be
+// found and stays on the folder listed, no disk to insert.
+TEST_F(FilePickerTest, FolderRemovedAfterTheListingIsNotFound) {
+  std::filesystem::create_directory(dir.path() + "/Gone");
+  dir.Write("zz.txt", "x");
+  const std::string before = Cwd();
+  std::string shown;
+  input.Then([&] {
+    shown = Item(4);
+    std::filesystem::remove(dir.path() + "/Gone");
+  }).Key('h');  // item 4
+  ConfirmMessage();
+  std::string path;
+  input.Then([&] { path = PathRow(); }).Key(key::Esc);
+  EXPECT_EQ(Pick(2), "");
+  EXPECT_EQ(shown.substr(0, 4), "Gone");
+  EXPECT_EQ(messages, std::vector<std::string>{"Path not found"});
+  EXPECT_EQ(path, dir.path());
+  EXPECT_EQ(Cwd(), before);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // SwapExec: the swap file choice, the end or restart when the viewing
 // logic finishes, what a program run may change, and the overlay loader's
 // search and its run-time error report.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "launch/swap_exec.h"
 #include "platform/heap.h"
 #include "support/test_support.h"
 #include "viewer/overlay.h"
@@ -56,25 +59,49 @@ ViewingCalls OneRun(std::vector<std::string>& events, int& mainCalls) {
   return c;
 }
 
-TEST_F(ResidentTest, SwapFileIsSwapZyzWhenSwapZzzIsThere) {
-  struct Case {
-    bool zzzPresent;
-    const char* expected;
+// Each run's swap file lies in a fresh private folder of the viewer's own
+// (under $XDG_RUNTIME_DIR here), removed after the run; a file of the
+// user's named like it is left alone.
+TEST_F(ResidentTest, SwapFileGoesIntoAPrivateFolderOfItsOwn) {
+  const std::string run = dir.path() + "/run";
+  mkdir(run.c_str(), 0700);
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  dir.Write("swap.zzz", "USERDATA");
+  bool folderDuringRun = false;
+  SwapExecCall look = [&](const std::string& p, const std::string& a, const std::string& s,
+                          uint8_t m) {
+    struct stat st;
+    const std::string folder = s.substr(0, s.rfind('/'));
+    folderDuringRun = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                      (st.st_mode & 0777) == 0700;
+    return swap(p, a, s, m);
   };
-  for (const Case& c : {Case{false, "swap.zzz"}, Case{true, "swap.zyz"}}) {
-    std::filesystem::remove("swap.zzz");
-    if (c.zzzPresent) dir.Write("swap.zzz", "left over");
-    runs.clear();
-    int mainCalls = 0;
-    ViewingCalls calls = OneRun(events, mainCalls);
-    RunViewer(calls, swap, true);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].swapFile, c.expected);
-    EXPECT_EQ(runs[0].program, "/bin/true");
-    EXPECT_EQ(runs[0].arguments, "a b");
-    EXPECT_EQ(runs[0].method, 4);
-    EXPECT_EQ(Resident().runResult, 0x0005);
-  }
+  int mainCalls = 0;
+  ViewingCalls calls = OneRun(events, mainCalls);
+  RunViewer(calls, look, true);
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(runs[0].swapFile.starts_with(run + "/quendal-")) << runs[0].swapFile;
+  EXPECT_TRUE(runs[0].swapFile.ends_with("/swap.zzz")) << runs[0].swapFile;
+  EXPECT_TRUE(folderDuringRun);
+  EXPECT_TRUE(std::filesystem::is_empty(run)) << "the work folder is left behind";
+  EXPECT_EQ(dir.Read("swap.zzz"), "USERDATA");
+  EXPECT_EQ(runs[0].program, "/bin/true");
+  EXPECT_EQ(runs[0].arguments, "a b");
+  EXPECT_EQ(runs[0].method, 4);
+  EXPECT_EQ(Resident().runResult, 0x0005);
+}
+
+// In a work folder that already holds "swap.zzz" the other name is taken.
+TEST_F(ResidentTest, SwapFileIsSwapZyzWhenSwapZzzIsThere) {
+  const std::string folder = dir.path() + "/";
+  EXPECT_EQ(ChooseSwapFile(folder), folder + "swap.zzz");
+  dir.Write("swap.zzz", "left over");
+  EXPECT_EQ(ChooseSwapFile(folder), folder + "swap.zyz");
 }
 
 TEST_F(ResidentTest, WithAParameterTheViewerEndsWhenTheViewingLogicFinishes) {
