@@ -11,14 +11,26 @@
 
 #include "reading/reading_screen.h"
 #include "platform/exit_chain.h"
+#include "platform/memory_files.h"
 #include "platform/video.h"
 #include "support/program_reset.h"
 #include "maker/link_screen.h"
 
 void ResetForFuzz(HeadlessInput& input) { ResetProgramState(input); }
 
+namespace {
+// Files in memory unless QUENDAL_FUZZ_DISK is set (to see an input run on
+// a real folder): the same file layer runs over either, and memory takes
+// the cost of opening, writing and flushing out of every run.
+bool OnDisk() {
+  static const bool disk = std::getenv("QUENDAL_FUZZ_DISK") != nullptr;
+  return disk;
+}
+}  // namespace
+
 const std::string& FuzzFolderPath() {
   static const std::string folder = [] {
+    if (!OnDisk()) return std::string("/fuzz");
     // In memory where the machine has it: every input writes and flushes
     // files, and a disk would make that the whole cost of a run.
     std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/quendal-fuzz-XXXXXX"
@@ -40,6 +52,10 @@ const std::string& FuzzFolderPath() {
 
 const std::string& FuzzFolder() {
   const std::string& folder = FuzzFolderPath();
+  if (!OnDisk()) {
+    UseMemoryFiles(folder);
+    return folder;
+  }
   std::error_code ec;
   for (auto& e : std::filesystem::directory_iterator(folder, ec))
     std::filesystem::remove_all(e.path(), ec);
@@ -48,11 +64,16 @@ const std::string& FuzzFolder() {
 }
 
 void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
+  if (!OnDisk()) {
+    MemoryPutFile(name, std::string_view(reinterpret_cast<const char*>(data), size));
+    return;
+  }
   std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(data),
                                               static_cast<std::streamsize>(size));
 }
 
 std::string ReadFile(const std::string& name) {
+  if (!OnDisk()) return MemoryFileBytes(name);
   std::ifstream in(name, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
@@ -80,6 +101,10 @@ MakerState RunLinkScreenOnInput() {
 
 std::string FuzzOutcome() {
   std::string out(reinterpret_cast<const char*>(Video().bytes), sizeof Video().bytes);
+  if (!OnDisk()) {
+    for (const auto& [name, bytes] : MemoryFilesUnder(FuzzFolderPath())) out += "\n" + name + "\n" + bytes;
+    return out;
+  }
   std::vector<std::string> names;
   std::error_code ec;
   for (auto& e : std::filesystem::directory_iterator(FuzzFolderPath(), ec))

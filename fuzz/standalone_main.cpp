@@ -28,7 +28,12 @@ std::vector<uint8_t> RandomInput(std::mt19937& rng) {
   // Mostly short inputs, now and then a long one.
   const size_t size = rng() % 8 == 0 ? rng() % 70000 : rng() % 600;
   std::vector<uint8_t> data(size);
-  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  // Four bytes from each draw: the generator is not to cost more than the
+  // target it feeds.
+  for (size_t i = 0; i < size; i += 4) {
+    const uint32_t word = static_cast<uint32_t>(rng());
+    for (size_t k = 0; k < 4 && i + k < size; ++k) data[i + k] = static_cast<uint8_t>(word >> (8 * k));
+  }
   return data;
 }
 

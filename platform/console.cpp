@@ -3,6 +3,8 @@
 
 #include "platform/video.h"
 
+#include <cstring>
+
 namespace {
 ConsoleWindow gWin;
 int gX = 1, gY = 1;  // relative to the window
@@ -11,13 +13,36 @@ uint8_t gAttr = 0x07;
 int Width() { return gWin.right - gWin.left + 1; }
 int Height() { return gWin.bottom - gWin.top + 1; }
 
+// The window's columns on the page, as cell offsets of a row: whole rows are
+// blanked and moved in one piece (a screen is cleared at every page shown).
+bool RowSpan(int absRow, int& from, int& to) {
+  if (absRow < 1 || absRow > kScreenRows) return false;
+  from = gWin.left < 1 ? 1 : gWin.left;
+  to = gWin.right > kScreenCols ? kScreenCols : gWin.right;
+  return from <= to;
+}
+
+uint8_t* RowCells(int absRow, int col) { return Video().bytes + ((absRow - 1) * kScreenCols + col - 1) * 2; }
+
 void BlankRow(int absRow) {
-  for (int c = gWin.left; c <= gWin.right; ++c) SetCell(absRow, c, ' ', gAttr);
+  int from, to;
+  if (!RowSpan(absRow, from, to)) return;
+  uint8_t* cells = RowCells(absRow, from);
+  cells[0] = ' ';
+  cells[1] = gAttr;
+  // The first cell copied over the rest, doubling each time.
+  const size_t total = static_cast<size_t>(to - from + 1) * 2;
+  for (size_t done = 2; done < total;) {
+    const size_t n = done < total - done ? done : total - done;
+    std::memcpy(cells + done, cells, n);
+    done += n;
+  }
 }
 
 void CopyRow(int fromAbs, int toAbs) {
-  for (int c = gWin.left; c <= gWin.right; ++c)
-    SetCell(toAbs, c, GetCellChar(fromAbs, c), GetCellAttribute(fromAbs, c));
+  int from, to;
+  if (fromAbs < 1 || fromAbs > kScreenRows || !RowSpan(toAbs, from, to)) return;
+  std::memmove(RowCells(toAbs, from), RowCells(fromAbs, from), static_cast<size_t>(to - from + 1) * 2);
 }
 
 // Rows of the window moved as a whole; the renderer can move them on the

@@ -1,7 +1,8 @@
 // Files and directories over POSIX calls, with DOS error numbers.
 #include "platform/files.h"
 
-#include <dirent.h>
+#include "platform/file_system.h"
+
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -58,7 +59,7 @@ std::string Slashes(std::string_view name) {
 
 bool Exists(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return Sys().linkStat(path.c_str(), &st) == 0;
 }
 
 int OpenFlags(FileMode mode) {
@@ -91,7 +92,7 @@ uint8_t AttributesOf(const std::string& path, const std::string& name, const str
   if (S_ISDIR(st.st_mode)) a |= attr::Directory;
   else a |= attr::Archive;
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= attr::Hidden;
-  if (access(path.c_str(), W_OK) != 0) a |= attr::ReadOnly;
+  if (Sys().access(path.c_str(), W_OK) != 0) a |= attr::ReadOnly;
   return a;
 }
 
@@ -191,16 +192,16 @@ std::string ResolveDosName(std::string_view name) {
       // entry that shows as it; a new one gets that text's UTF-8 form.
       const bool typedCp437 = HasHighBytes(comp) && !IsUtf8WithNonAscii(comp);
       bool found = false;
-      if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-          if (strcasecmp(e->d_name, comp.c_str()) == 0 ||
-              ((typedCp437 || HasHighBytes(e->d_name)) && ShowsAs(e->d_name, comp))) {
-            candidate = out + e->d_name;
+      std::vector<std::string> names;
+      if (Sys().listDir(dir.c_str(), names) == 0) {
+        for (const std::string& n : names) {
+          if (strcasecmp(n.c_str(), comp.c_str()) == 0 ||
+              ((typedCp437 || HasHighBytes(n.c_str())) && ShowsAs(n.c_str(), comp))) {
+            candidate = out + n;
             found = true;
             break;
           }
         }
-        closedir(d);
       }
       if (!found && typedCp437) candidate = out + Cp437TextToUtf8(comp);
     }
@@ -223,15 +224,15 @@ namespace {
 // and the open is refused after it, before any byte is read or written.
 int OpenRegular(const std::string& path, int flags, mode_t mode, int& fd) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::AccessDenied;
-  fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (Sys().pathStat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::AccessDenied;
+  fd = Sys().open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return FromErrno(errno);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (Sys().fileStat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Sys().close(fd);
     fd = -1;
     return doserr::AccessDenied;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Sys().makeBlocking(fd);
   return 0;
 }
 
@@ -245,12 +246,9 @@ std::string DirectoryOf(const std::string& path) {
 // the file it leads to); any other path as it is.
 std::string LinkTarget(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string target = real;
-  free(real);
-  return target;
+  if (Sys().linkStat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::string target;
+  return Sys().realPath(path.c_str(), target) == 0 ? target : path;
 }
 
 // A name no other file has yet, beside base: hidden, with a random part.
@@ -301,13 +299,13 @@ FileStamp StampFrom(const struct stat& st) {
 
 FileStamp FileStampOf(std::string_view name) {
   struct stat st;
-  if (stat(ResolveDosName(name).c_str(), &st) != 0) return FileStamp{};
+  if (Sys().pathStat(ResolveDosName(name).c_str(), &st) != 0) return FileStamp{};
   return StampFrom(st);
 }
 
 FileStamp FileStampOf(const DosFile& f) {
   struct stat st;
-  if (f.fd < 0 || fstat(f.fd, &st) != 0) return FileStamp{};
+  if (f.fd < 0 || Sys().fileStat(f.fd, &st) != 0) return FileStamp{};
   return StampFrom(st);
 }
 
@@ -318,9 +316,9 @@ DosError FileCreate(DosFile& f, std::string_view name, int recordSize) {
   if (path.empty()) return doserr::PathNotFound;
   int fd = -1;
   if (int e = OpenRegular(path, O_RDWR | O_CREAT, 0644, fd)) return e;
-  if (ftruncate(fd, 0) != 0) {
+  if (Sys().truncate(fd, 0) != 0) {
     const int e = FromErrno(errno);
-    close(fd);
+    Sys().close(fd);
     return e;
   }
   f.fd = fd;
@@ -335,18 +333,18 @@ DosError FileCreateReplacement(DosFile& f, std::string_view name, int recordSize
   if (path.empty()) return doserr::PathNotFound;
   path = LinkTarget(path);
   struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
+  const bool exists = Sys().pathStat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return doserr::AccessDenied;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = ReplacementName(path, attempt);
     // Created private, then given the old file's permissions: a document
     // only its owner could read must not become readable by others, not
     // even while it is being written.
-    int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    int fd = Sys().open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   exists ? 0600 : 0644);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return FromErrno(errno);
-    if (exists) fchmod(fd, st.st_mode & 07777);
+    if (exists) Sys().changeMode(fd, st.st_mode & 07777);
     f.fd = fd;
     f.recordSize = recordSize > 0 ? recordSize : 1;
     tempName = temp;
@@ -362,16 +360,16 @@ DosError FileCommitReplacement(DosFile& f, const std::string& tempName, std::str
   if (!e) {
     e = FileRename(tempName, LinkTarget(ResolveDosName(name)));
   }
-  if (e) unlink(tempName.c_str());
+  if (e) Sys().remove(tempName.c_str());
   return e;
 }
 
 void FileDiscardReplacement(DosFile& f, const std::string& tempName) {
   if (f.fd >= 0) {
-    close(f.fd);
+    Sys().close(f.fd);
     f.fd = -1;
   }
-  if (!tempName.empty()) unlink(tempName.c_str());
+  if (!tempName.empty()) Sys().remove(tempName.c_str());
 }
 
 DosError FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
@@ -379,11 +377,11 @@ DosError FileCreateWork(DosFile& f, std::string_view name, int recordSize) {
   std::string path = ResolveDosName(name);
   if (path.empty()) return doserr::PathNotFound;
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) {
+  if (Sys().linkStat(path.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
       return doserr::AccessDenied;
   }
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = Sys().open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return FromErrno(errno);
   f.fd = fd;
   f.recordSize = recordSize > 0 ? recordSize : 1;
@@ -394,13 +392,13 @@ DosError FileSeek(DosFile& f, int64_t record) {
   if (int e = Injected(FileCall::Seek)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
   if (record < 0) return doserr::ReadFault;
-  if (lseek(f.fd, static_cast<off_t>(record) * f.recordSize, SEEK_SET) < 0) return FromErrno(errno);
+  if (Sys().seek(f.fd, static_cast<off_t>(record) * f.recordSize, SEEK_SET) < 0) return FromErrno(errno);
   return 0;
 }
 
 DosError FilePosition(DosFile& f, int64_t& record) {
   if (f.fd < 0) return doserr::NotOpen;
-  off_t p = lseek(f.fd, 0, SEEK_CUR);
+  off_t p = Sys().seek(f.fd, 0, SEEK_CUR);
   if (p < 0) return FromErrno(errno);
   record = p / f.recordSize;
   return 0;
@@ -409,7 +407,7 @@ DosError FilePosition(DosFile& f, int64_t& record) {
 DosError FileSizeRecords(DosFile& f, int64_t& records) {
   if (f.fd < 0) return doserr::NotOpen;
   struct stat st;
-  if (fstat(f.fd, &st) != 0) return FromErrno(errno);
+  if (Sys().fileStat(f.fd, &st) != 0) return FromErrno(errno);
   records = st.st_size / f.recordSize;
   return 0;
 }
@@ -422,8 +420,8 @@ int64_t ReadBytes(int fd, void* buffer, int64_t want, int64_t from) {
   auto* p = static_cast<char*>(buffer);
   while (got < want) {
     const auto size = static_cast<size_t>(want - got);
-    const ssize_t n = from < 0 ? read(fd, p + got, size)
-                               : pread(fd, p + got, size, static_cast<off_t>(from + got));
+    const ssize_t n = from < 0 ? Sys().read(fd, p + got, size)
+                               : Sys().readAt(fd, p + got, size, static_cast<off_t>(from + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -444,7 +442,7 @@ DosError FileRead(DosFile& f, void* buffer, int64_t count, int64_t& done) {
   done = got / f.recordSize;
   // A partial record at the end is not part of the file's records: step back
   // over it so that the position stays on a record boundary.
-  if (got % f.recordSize) lseek(f.fd, -(got % f.recordSize), SEEK_CUR);
+  if (got % f.recordSize) Sys().seek(f.fd, -(got % f.recordSize), SEEK_CUR);
   return 0;
 }
 
@@ -467,7 +465,7 @@ DosError FileWrite(DosFile& f, const void* buffer, int64_t count) {
   int64_t put = 0;
   auto* p = static_cast<const char*>(buffer);
   while (put < want) {
-    ssize_t n = write(f.fd, p + put, static_cast<size_t>(want - put));
+    ssize_t n = Sys().write(f.fd, p + put, static_cast<size_t>(want - put));
     if (n < 0) {
       if (errno == EINTR) continue;
       return FromErrno(errno) == doserr::WriteFault ? doserr::WriteFault : FromErrno(errno);
@@ -482,31 +480,31 @@ DosError FileTruncate(DosFile& f) {
   if (int e = Injected(FileCall::Truncate)) { return e; }
   ++gChanges;
   if (f.fd < 0) return doserr::NotOpen;
-  off_t p = lseek(f.fd, 0, SEEK_CUR);
-  if (p < 0 || ftruncate(f.fd, p) != 0) return FromErrno(errno);
+  off_t p = Sys().seek(f.fd, 0, SEEK_CUR);
+  if (p < 0 || Sys().truncate(f.fd, p) != 0) return FromErrno(errno);
   return 0;
 }
 
 DosError FileFlush(DosFile& f) {
   if (int e = Injected(FileCall::Flush)) { return e; }
   if (f.fd < 0) return doserr::NotOpen;
-  if (fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) return doserr::WriteFault;
+  if (Sys().sync(f.fd) != 0 && errno != EINVAL && errno != EROFS) return doserr::WriteFault;
   return 0;
 }
 
 void FileStartFlush(DosFile& f) {
-  if (f.fd >= 0) sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (f.fd >= 0) Sys().startSync(f.fd);
 }
 
 DosError FileClose(DosFile& f) {
   if (int e = Injected(FileCall::Close)) {
     // A failed close still gives the handle up, as close(2) does.
-    if (f.fd >= 0) close(f.fd);
+    if (f.fd >= 0) Sys().close(f.fd);
     f.fd = -1;
     return e;
   }
   if (f.fd < 0) return doserr::NotOpen;
-  int r = close(f.fd);
+  int r = Sys().close(f.fd);
   f.fd = -1;
   return r == 0 ? 0 : doserr::WriteFault;
 }
@@ -516,9 +514,9 @@ DosError FileDelete(std::string_view name) {
   ++gChanges;
   std::string path = ResolveDosName(name);
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return FromErrno(errno);
+  if (Sys().linkStat(path.c_str(), &st) != 0) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return doserr::AccessDenied;
-  if (unlink(path.c_str()) != 0) return FromErrno(errno);
+  if (Sys().remove(path.c_str()) != 0) return FromErrno(errno);
   return 0;
 }
 
@@ -526,7 +524,7 @@ DosError FileRename(std::string_view from, std::string_view to) {
   if (int e = Injected(FileCall::Rename)) { return e; }
   ++gChanges;
   std::string a = ResolveDosName(from), b = ResolveDosName(to);
-  if (rename(a.c_str(), b.c_str()) != 0) return FromErrno(errno);
+  if (Sys().rename(a.c_str(), b.c_str()) != 0) return FromErrno(errno);
   return 0;
 }
 
@@ -541,12 +539,12 @@ DosError FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
   s.dir = dir;
   s.mask = mask;
   s.wanted = attributes;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : FromErrno(errno);
+  std::vector<std::string> names;
+  if (Sys().listDir(dir.c_str(), names) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : FromErrno(errno);
   const bool root = FullPathName(dir) == "/";
   auto list = std::make_unique<DirList>();
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
+  for (std::string& name : names) {
     // A subdirectory lists "." and ".." for "*.*", as DOS did; the root
     // neither.
     const bool dots = name == "." || name == "..";
@@ -554,7 +552,7 @@ DosError FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
     if (!dots && !MaskMatches(mask, name)) continue;
     std::string full = (dir == "/" ? "/" : dir + "/") + name;
     struct stat st;
-    if (stat(full.c_str(), &st) != 0) continue;
+    if (Sys().pathStat(full.c_str(), &st) != 0) continue;
     SearchRec r;
     r.name = name;
     r.attr = AttributesOf(full, name, st);
@@ -563,7 +561,6 @@ DosError FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& s) {
     if ((r.attr & attr::Hidden) && !(attributes & attr::Hidden)) continue;
     list->entries.push_back(std::move(r));
   }
-  closedir(d);
   std::sort(list->entries.begin(), list->entries.end(),
             [](const SearchRec& a, const SearchRec& b) { return a.name < b.name; });
   s.handle = list.release();
@@ -580,16 +577,13 @@ void FindClose(SearchRec& s) {
 }
 
 DosError GetCurrentDir(std::string& dir) {
-  char buf[PATH_MAX];
-  if (!getcwd(buf, sizeof buf)) return FromErrno(errno);
-  dir = buf;
-  return 0;
+  return Sys().currentDir(dir) == 0 ? 0 : FromErrno(errno);
 }
 
 DosError ChangeDir(std::string_view dir) {
   std::string path = ResolveDosName(dir);
   if (path.empty()) return doserr::PathNotFound;
-  if (chdir(path.c_str()) != 0) return errno == ENOENT ? doserr::PathNotFound : FromErrno(errno);
+  if (Sys().changeDir(path.c_str()) != 0) return errno == ENOENT ? doserr::PathNotFound : FromErrno(errno);
   return 0;
 }
 
@@ -620,17 +614,17 @@ std::string FullPathName(std::string_view name) {
 
 bool IsDirectory(std::string_view name) {
   struct stat st;
-  return stat(ResolveDosName(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Sys().pathStat(ResolveDosName(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileExists(std::string_view name) {
   struct stat st;
-  return stat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return Sys().pathStat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 int DosErrorFromErrno(int e) { return FromErrno(e); }
 
 bool ExistsAsNonRegular(std::string_view name) {
   struct stat st;
-  return stat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  return Sys().pathStat(ResolveDosName(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }

@@ -2,6 +2,7 @@
 // the password file.
 #include "platform/places.h"
 
+#include "platform/file_system.h"
 #include "platform/files.h"
 
 #include <pwd.h>
@@ -95,12 +96,12 @@ int MakeDirectories(std::string_view name) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return doserr::PathNotFound;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : doserr::AccessDenied;
+  if (Sys().pathStat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : doserr::AccessDenied;
   const auto slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
     if (int e = MakeDirectories(path.substr(0, slash))) return e;
   }
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+  if (Sys().makeDir(path.c_str(), 0700) != 0 && errno != EEXIST)
     return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : doserr::AccessDenied;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : doserr::AccessDenied;
+  return Sys().pathStat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : doserr::AccessDenied;
 }
