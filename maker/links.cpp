@@ -68,6 +68,16 @@ void PutIntoPage(const MakerState& state, int row, const LineRecord& line) {
   if (entry.IsPageBreak()) entry.length = 0;
 }
 
+// Every marked cell is a blank or the lead cell's 0.
+bool MarkedTextIsBlank(const PendingLink& p) {
+  const LinkSlot& marked = p.record.Slot(p.slot);
+  for (int c = marked.startColumn; c < marked.startColumn + marked.linkLength && c <= kScreenCols; ++c) {
+    const uint8_t ch = GetCellChar(p.row + 2, c);
+    if (c >= 1 && ch != ' ' && ch != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void MarkNext(MakerState& state) {
@@ -191,8 +201,14 @@ void MakeProgramButton(MakerState& state) {
     Refuse("No link highlighted");
     return;
   }
-  if (!YesNoPrompt("Make a program button?", kLinkHelpTopic)) return;
   PendingLink& p = ThePendingLink();
+  // Blank cells (past a line's text) make no command: such a button would
+  // run nothing, and the document's check rightly reports it.
+  if (MarkedTextIsBlank(p)) {
+    Refuse("No program to run");
+    return;
+  }
+  if (!YesNoPrompt("Make a program button?", kLinkHelpTopic)) return;
   LinkSlot value = p.record.Slot(p.slot);
   value.SetTarget(kProgramTarget);
   SeenLine seen = p.seen;

@@ -485,6 +485,21 @@ TEST_F(LinkScreenTest, ProgramButton) {
   EXPECT_EQ(RowAttrs(7, 6, 11), std::vector<uint8_t>(6, ProgramLinkAttribute));
 }
 
+// Blank cells past a line's text make no program button: it would run
+// nothing. The marking stays, and nothing is written.
+TEST_F(LinkScreenTest, BlankMarkedTextMakesNoProgramButton) {
+  std::vector<LineRecord> doc = testdoc::Numbered(30);
+  doc[4] = Line("run");
+  Open(doc);
+  const std::string before = File();
+  Ext(scan::Down, 4).Ext(scan::Right, 10).Ext(scan::CtrlRight, 4);
+  input.Ext(scan::F4);
+  Check([&] { EXPECT_EQ(Trim(MessageText()), "No program to run"); });
+  input.Key(key::Enter);
+  Check([&] { EXPECT_EQ(state.linkState, Marked); });
+  EXPECT_EQ(File(), before);
+}
+
 TEST_F(LinkScreenTest, EnterOnAProgramButtonEndsAMarking) {
   std::vector<LineRecord> doc = testdoc::Numbered(30);
   SetLink(doc[0], 1, kProgramTarget, 2, 4);
